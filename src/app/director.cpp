@@ -1,0 +1,124 @@
+#include "app/director.h"
+
+#include <algorithm>
+
+#include "app/snapshot.h"
+#include "core/machine.h"
+
+namespace spindrel::app {
+
+std::string FormatSeconds(Nanos t) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%lld.%06lld", static_cast<long long>(t / kNanosPerSecond),
+                static_cast<long long>((t % kNanosPerSecond) / 1000));
+  return buf;
+}
+
+Director::Director(HostPort& display, const Options& options, std::FILE* traceOut)
+    : display_(display), options_(options), traceOut_(traceOut) {
+  for (std::size_t i = 0; i < options.script.size(); ++i) Add(Kind::kKeys, options.script[i].when, i);
+  for (std::size_t i = 0; i < options.snapshots.size(); ++i) {
+    if (options.snapshots[i].when.kind != When::Kind::kExit) Add(Kind::kSnapshot, options.snapshots[i].when, i);
+  }
+  if (options.until) {
+    Add(Kind::kUntil, *options.until, 0);
+  } else if (options.headless) {
+    When limit;
+    limit.offset = kHeadlessLimit;
+    Add(Kind::kLimit, limit, 0);
+  }
+  Recompute();
+}
+
+void Director::Add(Kind kind, const When& when, std::size_t index) {
+  Item item{kind, when, kNever, index, false};
+  if (when.kind == When::Kind::kAbsolute) item.at = when.offset;
+  items_.push_back(item);
+}
+
+void Director::Recompute() {
+  next_ = kNever;
+  for (const Item& item : items_) {
+    if (!item.done) next_ = std::min(next_, item.at);
+  }
+}
+
+Nanos Director::NextWakeup() const { return std::min(next_, display_.NextWakeup()); }
+
+void Director::Wakeup(Machine& machine, Nanos now) {
+  if (display_.NextWakeup() <= now) display_.Wakeup(machine, now);
+  // Due items in time order, ties in the order they were given.
+  for (;;) {
+    Item* due = nullptr;
+    for (Item& item : items_) {
+      if (!item.done && item.at <= now && (due == nullptr || item.at < due->at)) due = &item;
+    }
+    if (due == nullptr) break;
+    due->done = true;
+    Recompute();
+    switch (due->kind) {
+      case Kind::kKeys:
+        for (const ScriptKey& k : options_.script[due->index].keys) {
+          if (k.isBreak) {
+            machine.keyboard().Break();
+          } else {
+            machine.keyboard().Press(k.key);  // dropped while 15 keys wait
+          }
+        }
+        break;
+      case Kind::kSnapshot:
+        Snapshot(machine, options_.snapshots[due->index]);
+        break;
+      case Kind::kUntil:
+        machine.EndProgram(0);
+      case Kind::kLimit:
+        std::fprintf(stderr,
+                     "spindrel: stopped after one hour of virtual time (the demo was waiting; give keys with "
+                     "--keys or --key, or a stop time with --until)\n");
+        machine.EndProgram(kHeadlessLimitExitCode);
+    }
+  }
+}
+
+void Director::SceneStarted(Machine& machine, std::string_view name, Nanos now) {
+  Trace(now, "scene " + std::string(name));
+  bool changed = false;
+  for (Item& item : items_) {
+    if (item.at == kNever && item.when.kind == When::Kind::kScene && item.when.scene == name) {
+      item.at = now + item.when.offset;
+      changed = true;
+    }
+  }
+  if (changed) Recompute();
+  display_.SceneStarted(machine, name, now);
+}
+
+void Director::Snapshot(Machine& machine, const SnapshotRequest& request) {
+  std::string error;
+  if (!WriteSnapshot(machine, request.path, error)) {
+    std::fprintf(stderr, "spindrel: cannot write snapshot \"%s\": %s\n", request.path.c_str(), error.c_str());
+    snapshotFailed_ = true;
+  }
+}
+
+void Director::Trace(Nanos now, const std::string& what) {
+  if (traceOut_ == nullptr) return;
+  std::fprintf(traceOut_, "trace %s %s\n", FormatSeconds(now).c_str(), what.c_str());
+  std::fflush(traceOut_);
+}
+
+int Director::Finish(Machine& machine, int code) {
+  for (const SnapshotRequest& s : options_.snapshots) {
+    if (s.when.kind == When::Kind::kExit) Snapshot(machine, s);
+  }
+  for (const Item& item : items_) {
+    if (item.kind == Kind::kSnapshot && !item.done) {
+      std::fprintf(stderr, "spindrel: snapshot \"%s\" not taken: the run ended before %s\n",
+                   options_.snapshots[item.index].path.c_str(), item.when.text.c_str());
+    }
+  }
+  Trace(machine.Now(), "exit " + std::to_string(code));
+  return (code == 0 && snapshotFailed_) ? 1 : code;
+}
+
+}  // namespace spindrel::app

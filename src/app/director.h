@@ -1,0 +1,61 @@
+// Runs the scripted side of a session on top of a display host: scripted keys
+// at their times, snapshots, the stop time, the headless time limit and the
+// trace. It is the host the machine sees; it hands refreshes on to the
+// display host (a window or the headless host).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "core/host_port.h"
+
+namespace spindrel::app {
+
+// A headless run without a stop time ends after this much virtual time.
+inline constexpr Nanos kHeadlessLimit = 3600 * kNanosPerSecond;
+inline constexpr int kHeadlessLimitExitCode = 124;
+
+class Director : public HostPort {
+ public:
+  Director(HostPort& display, const Options& options, std::FILE* traceOut);
+
+  void Refresh(Machine& machine, Nanos now) override { display_.Refresh(machine, now); }
+  Nanos NextWakeup() const override;
+  void Wakeup(Machine& machine, Nanos now) override;
+  void SceneStarted(Machine& machine, std::string_view name, Nanos now) override;
+  bool RealTime() const override { return display_.RealTime(); }
+  Nanos WallNow() const override { return display_.WallNow(); }
+
+  // The program ended with `code`: takes the "exit" snapshots, reports the
+  // snapshots never reached, writes the trace's exit line. Returns the exit
+  // code to use (1 instead of 0 when a snapshot could not be written).
+  int Finish(Machine& machine, int code);
+
+ private:
+  enum class Kind { kKeys, kSnapshot, kUntil, kLimit };
+  struct Item {
+    Kind kind;
+    When when;
+    Nanos at = kNever;  // kNever until a scene-relative time is known
+    std::size_t index = 0;  // into the script or the snapshot list
+    bool done = false;
+  };
+  void Add(Kind kind, const When& when, std::size_t index);
+  void Recompute();
+  void Snapshot(Machine& machine, const SnapshotRequest& request);
+  void Trace(Nanos now, const std::string& what);
+
+  HostPort& display_;
+  const Options& options_;
+  std::FILE* traceOut_;
+  std::vector<Item> items_;
+  Nanos next_ = kNever;
+  bool snapshotFailed_ = false;
+};
+
+// "12.345678": virtual seconds with six decimals.
+std::string FormatSeconds(Nanos t);
+
+}  // namespace spindrel::app

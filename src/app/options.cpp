@@ -1,0 +1,221 @@
+#include "app/options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "core/clock.h"
+
+namespace spindrel::app {
+
+std::string UsageText() {
+  return R"(Usage: spindrel [OPTION]...
+Plays the Spindrel demo: seven scenes and an interactive line toy, as a 1990s
+PC with a VGA card showed them. With no options it opens a window.
+
+Running:
+  --headless              no window; the virtual clock runs as fast as the
+                          host allows (stops after one hour of virtual time
+                          unless --until says otherwise)
+  --keys FILE             key script, one "WHEN KEY [KEY ...]" per line;
+                          '-' reads standard input
+  --key 'WHEN KEYS'       one key-script line; repeatable
+  --seed N                random seed (default: from the clock)
+  --speed NAME|OPS        emulated machine: 386, 486 (default), pentium, max,
+                          or a number of operations per second
+  --snapshot WHEN:FILE    save the display at WHEN as .png or .txt; repeatable
+  --trace                 print scene starts and the exit on stderr
+  --until WHEN            stop the run at WHEN (exit code 0)
+  --font FILE             8x16 console font (PSF1 or PSF2, gzip or plain)
+
+Window:
+  --fullscreen            start in fullscreen
+  --scale N               first window size as a multiple of 320x240
+  --filter nearest|sharp|linear   scaling (default sharp)
+  --aspect 4:3|square     picture shape (default 4:3, as on a CRT)
+  --vsync                 present at the monitor's rate
+
+  --help                  show this help and exit
+  --version               show the version and exit
+
+WHEN is 12.5s or 250ms (virtual time since start), SCENE or SCENE+1.5s
+(relative to the first start of that scene), or for snapshots "exit".
+Scenes: signature title one orbit1 three orbit2 plasma mandel intro toy credits
+Keys: Esc Enter Space Tab Backspace Up Down Left Right Home End PgUp PgDn Ins
+Del F1..F12 Ctrl-A..Ctrl-Z Alt-A..Alt-Z Alt-0..Alt-9 Ctrl-Break, any printable
+character, and "text" to type a string.
+
+Exit status: 0 at the end of the demo or on a quit key; 2 for a usage error;
+100, 101 or a DOS error number (2, 3, 4, 5) when a cache file fails; 124 when
+a headless run reaches one hour of virtual time; 255 after Ctrl-Break.
+)";
+}
+
+namespace {
+
+bool ParseSpeed(const std::string& value, Options& o, std::string& error) {
+  o.speedName = value;
+  if (value == "386") o.opsPerSecond = kSpeed386;
+  else if (value == "486") o.opsPerSecond = kSpeed486;
+  else if (value == "pentium") o.opsPerSecond = kSpeedPentium;
+  else if (value == "max") {
+    o.opsPerSecond = kSpeedMax;
+    o.speedMax = true;
+  } else {
+    char* end = nullptr;
+    const long long n = std::strtoll(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || n < 1000 || n > kSpeedMax) {
+      error = "--speed: expected 386, 486, pentium, max or operations per second (1000.." +
+              std::to_string(kSpeedMax) + "), not \"" + value + "\"";
+      return false;
+    }
+    o.opsPerSecond = n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
+  o.opsPerSecond = kSpeed486;
+  int keyLine = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool hasInline = false;
+    if (arg.starts_with("--")) {
+      if (const auto eq = arg.find('='); eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        hasInline = true;
+      }
+    }
+    auto needValue = [&]() -> bool {
+      if (hasInline) return true;
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+      return true;
+    };
+    auto noValue = [&]() -> bool {
+      if (hasInline) {
+        error = arg + " takes no value";
+        return false;
+      }
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      if (!noValue()) return false;
+      o.help = true;
+    } else if (arg == "--version") {
+      if (!noValue()) return false;
+      o.version = true;
+    } else if (arg == "--headless") {
+      if (!noValue()) return false;
+      o.headless = true;
+    } else if (arg == "--trace") {
+      if (!noValue()) return false;
+      o.trace = true;
+    } else if (arg == "--fullscreen") {
+      if (!noValue()) return false;
+      o.fullscreen = true;
+    } else if (arg == "--vsync") {
+      if (!noValue()) return false;
+      o.vsync = true;
+    } else if (arg == "--keys") {
+      if (!needValue()) return false;
+      std::string text;
+      if (value == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), {});
+      } else {
+        std::ifstream in(value, std::ios::binary);
+        if (!in) {
+          error = "--keys: cannot read \"" + value + "\"";
+          return false;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), {});
+      }
+      if (!ParseKeyScript(text, value == "-" ? "stdin" : value, o.script, error)) return false;
+    } else if (arg == "--key") {
+      if (!needValue()) return false;
+      ++keyLine;
+      if (!ParseKeyScriptLine(value, "--key #" + std::to_string(keyLine), o.script, error)) return false;
+    } else if (arg == "--seed") {
+      if (!needValue()) return false;
+      char* end = nullptr;
+      const unsigned long long n = std::strtoull(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || value[0] == '-' || n > 0xFFFFFFFFull) {
+        error = "--seed: expected a number 0..4294967295, not \"" + value + "\"";
+        return false;
+      }
+      o.seed = static_cast<std::uint32_t>(n);
+    } else if (arg == "--speed") {
+      if (!needValue() || !ParseSpeed(value, o, error)) return false;
+    } else if (arg == "--snapshot") {
+      if (!needValue()) return false;
+      const auto colon = value.find(':');
+      if (colon == std::string::npos || colon + 1 == value.size()) {
+        error = "--snapshot: expected WHEN:FILE, not \"" + value + "\"";
+        return false;
+      }
+      std::string why;
+      auto when = ParseWhen(std::string_view(value).substr(0, colon), true, why);
+      if (!when) {
+        error = "--snapshot: " + why;
+        return false;
+      }
+      std::string path = value.substr(colon + 1);
+      if (!path.ends_with(".png") && !path.ends_with(".txt")) {
+        error = "--snapshot: the file must end in .png or .txt, not \"" + path + "\"";
+        return false;
+      }
+      o.snapshots.push_back(SnapshotRequest{*when, path});
+    } else if (arg == "--until") {
+      if (!needValue()) return false;
+      std::string why;
+      auto when = ParseWhen(value, false, why);
+      if (!when) {
+        error = "--until: " + why;
+        return false;
+      }
+      o.until = *when;
+    } else if (arg == "--font") {
+      if (!needValue()) return false;
+      o.fontPath = value;
+    } else if (arg == "--scale") {
+      if (!needValue()) return false;
+      char* end = nullptr;
+      const long n = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || n < 1 || n > 16) {
+        error = "--scale: expected 1..16, not \"" + value + "\"";
+        return false;
+      }
+      o.scale = static_cast<int>(n);
+    } else if (arg == "--filter") {
+      if (!needValue()) return false;
+      if (value != "nearest" && value != "sharp" && value != "linear") {
+        error = "--filter: expected nearest, sharp or linear, not \"" + value + "\"";
+        return false;
+      }
+      o.filter = value;
+    } else if (arg == "--aspect") {
+      if (!needValue()) return false;
+      if (value != "4:3" && value != "square") {
+        error = "--aspect: expected 4:3 or square, not \"" + value + "\"";
+        return false;
+      }
+      o.aspect = value;
+    } else {
+      error = "unknown option \"" + arg + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace spindrel::app

@@ -1,0 +1,44 @@
+// The command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/key_script.h"
+#include "app/when.h"
+
+namespace spindrel::app {
+
+struct SnapshotRequest {
+  When when;
+  std::string path;
+};
+
+struct Options {
+  bool headless = false;
+  bool help = false;
+  bool version = false;
+  bool trace = false;
+  std::optional<std::uint32_t> seed;
+  std::int64_t opsPerSecond = 0;  // set from --speed
+  bool speedMax = false;
+  std::string speedName = "486";
+  std::vector<ScriptLine> script;
+  std::vector<SnapshotRequest> snapshots;
+  std::optional<When> until;
+  std::string fontPath;
+  // Window options.
+  bool fullscreen = false;
+  int scale = 0;
+  std::string filter = "sharp";
+  std::string aspect = "4:3";
+  bool vsync = false;
+};
+
+// Parses argv. On a usage error returns false with a message in `error`.
+bool ParseCommandLine(int argc, char** argv, Options& options, std::string& error);
+std::string UsageText();
+
+}  // namespace spindrel::app

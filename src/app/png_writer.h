@@ -1,0 +1,26 @@
+// Indexed (8-bit palette) PNG files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace spindrel::app {
+
+struct IndexedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;   // width * height palette indices
+  std::vector<std::uint8_t> palette;  // 8-bit red, green, blue per entry
+  // Pixel aspect as the pHYs chunk gives it (pixels per unit in x and y);
+  // 0 leaves the chunk out.
+  std::uint32_t physX = 0;
+  std::uint32_t physY = 0;
+};
+
+// Encodes the image as PNG bytes.
+std::vector<std::uint8_t> EncodePng(const IndexedImage& image);
+// Writes the PNG; on failure returns false with a reason in `error`.
+bool WritePng(const std::string& path, const IndexedImage& image, std::string& error);
+
+}  // namespace spindrel::app

@@ -1,0 +1,107 @@
+#include "app/run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "app/console_font.h"
+#include "app/director.h"
+#include "app/options.h"
+#include "app/window.h"
+#include "core/machine.h"
+#include "host/headless/headless_host.h"
+
+#ifndef SPINDREL_VERSION
+#define SPINDREL_VERSION "0.1"
+#endif
+
+namespace spindrel::app {
+namespace {
+
+void OnSignal(int sig) { Machine::pendingSignal = sig; }
+
+bool DirectoryWritable(const std::string& path, std::string& error) {
+  const auto slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  struct stat st{};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = "the folder \"" + dir + "\" does not exist";
+    return false;
+  }
+  if (::access(dir.c_str(), W_OK) != 0) {
+    error = "the folder \"" + dir + "\" is not writable";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, DemoProc demo) {
+  Options options;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, options, error)) {
+    std::fprintf(stderr, "spindrel: %s\nTry 'spindrel --help' for more information.\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("spindrel %s\n", SPINDREL_VERSION);
+    return 0;
+  }
+  for (const SnapshotRequest& s : options.snapshots) {
+    if (!DirectoryWritable(s.path, error)) {
+      std::fprintf(stderr, "spindrel: cannot write snapshot \"%s\": %s\n", s.path.c_str(), error.c_str());
+      return 2;
+    }
+  }
+  Font8x16 font{};
+  if (!LoadSystemFont(options.fontPath, font, error)) {
+    std::fprintf(stderr, "spindrel: %s\n", error.c_str());
+    return 1;
+  }
+
+  std::unique_ptr<HostPort> display;
+  if (options.headless) {
+    display = std::make_unique<HeadlessHost>();
+  } else {
+    display = MakeWindowHost(options, error);
+    if (!display) {
+      std::fprintf(stderr, "spindrel: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
+  Director director(*display, options, options.trace ? stderr : nullptr);
+  int code = 0;
+  {
+    Machine machine(director, options.opsPerSecond);
+    machine.romFont = font;
+    machine.fixedSeed = options.seed;
+    machine.SetFollowWallClock(options.speedMax && display->RealTime());
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    try {
+      demo();
+    } catch (const ProgramExit& e) {
+      code = e.code;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "spindrel: internal error: %s\n", e.what());
+      code = 70;
+    }
+    machine.Shutdown();
+    code = director.Finish(machine, code);
+    std::fflush(stdout);
+  }
+  display.reset();  // the window closes before the process ends
+  return code;
+}
+
+}  // namespace spindrel::app

@@ -1,0 +1,154 @@
+#include "core/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/machine.h"
+#include "core/runtime_error.h"
+
+namespace spindrel {
+namespace {
+
+std::string Describe(const DosFile& file, const char* what, int err) {
+  return "\"" + file.name + "\": " + what + ": " + std::strerror(err);
+}
+
+[[noreturn]] void Fail(DosFile& file, int number, const std::source_location& loc, const std::string& why) {
+  AbandonFile(file);
+  RuntimeError(number, ErrorSite::From(loc), why);
+}
+
+void Attach(DosFile& file, int fd, std::string_view name) {
+  file.fd = fd;
+  file.name = name;
+  if (g_pc != nullptr) g_pc->TrackFile(&file);
+}
+
+}  // namespace
+
+DosFile::~DosFile() { AbandonFile(*this); }
+
+int DosErrorFromErrno(int err) {
+  switch (err) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EBADF: return 6;
+    default: return 5;  // access denied: EACCES, EPERM, EROFS, EISDIR, ...
+  }
+}
+
+bool FileExists(std::string_view name) {
+  struct stat st{};
+  return ::stat(std::string(name).c_str(), &st) == 0;
+}
+
+void OpenFile(DosFile& file, std::string_view name, FileAccess access, std::source_location loc) {
+  AbandonFile(file);
+  file.name = name;
+  const std::string path(name);
+  const int fd = ::open(path.c_str(), (access == FileAccess::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    Fail(file, DosErrorFromErrno(err), loc, Describe(file, "cannot open", err));
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    Fail(file, 5, loc, "\"" + path + "\" is a directory, not a file");
+  }
+  Attach(file, fd, name);
+}
+
+void CreateFile(DosFile& file, std::string_view name, std::source_location loc) {
+  AbandonFile(file);
+  file.name = name;
+  std::string temp = std::string(name) + ".XXXXXX";
+  std::vector<char> buf(temp.begin(), temp.end());
+  buf.push_back('\0');
+  const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    Fail(file, DosErrorFromErrno(err), loc, Describe(file, "cannot create", err));
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  Attach(file, fd, name);
+  file.tempPath = buf.data();
+}
+
+void ReadBlock(DosFile& file, std::uint8_t* buffer, std::size_t count, std::source_location loc) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(file.fd, buffer + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      Fail(file, 100, loc, Describe(file, "cannot read", err));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done < count) {
+    std::string why = "\"" + file.name + "\" holds only " + std::to_string(done) + " bytes, " +
+                      std::to_string(count) + " are needed";
+    if (!file.shortReadHint.empty()) why += "; " + file.shortReadHint;
+    Fail(file, 100, loc, why);
+  }
+}
+
+void WriteBlock(DosFile& file, const std::uint8_t* buffer, std::size_t count, std::source_location loc) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(file.fd, buffer + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : ENOSPC;
+      Fail(file, 101, loc,
+           Describe(file, ("could write only " + std::to_string(done) + " of " + std::to_string(count) + " bytes").c_str(),
+                    err));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void CloseFile(DosFile& file, std::source_location loc) {
+  if (file.fd < 0) return;
+  if (!file.tempPath.empty()) {
+    if (::fsync(file.fd) != 0) {
+      const int err = errno;
+      Fail(file, 101, loc, Describe(file, "cannot write", err));
+    }
+    if (::rename(file.tempPath.c_str(), file.name.c_str()) != 0) {
+      const int err = errno;
+      Fail(file, DosErrorFromErrno(err), loc, Describe(file, "cannot put in place", err));
+    }
+    file.tempPath.clear();
+  }
+  ::close(file.fd);
+  file.fd = -1;
+  if (g_pc != nullptr) g_pc->UntrackFile(&file);
+}
+
+void AbandonFile(DosFile& file) {
+  if (file.fd < 0) return;
+  ::close(file.fd);
+  file.fd = -1;
+  if (!file.tempPath.empty()) {
+    ::unlink(file.tempPath.c_str());
+    file.tempPath.clear();
+  }
+  if (g_pc != nullptr) g_pc->UntrackFile(&file);
+}
+
+}  // namespace spindrel

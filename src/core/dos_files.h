@@ -1,0 +1,56 @@
+// Files in the current directory, DOS style: every operation that fails ends
+// the program with the run-time error report (2 file not found, 3 path not
+// found, 4 too many open files, 5 access denied, 100 short read, 101 short
+// write), so callers never see an error.
+//
+// A created file is written under a temporary name in the same directory and
+// renamed into place when it is closed, after all its data reached the disk:
+// a full disk, a kill or a power cut never leaves a partial file under the
+// real name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace spindrel {
+
+enum class FileAccess { kRead, kReadWrite };
+
+struct DosFile {
+  int fd = -1;
+  std::string name;
+  std::string tempPath;  // while a created file is being written
+  // Added to the explanation of a short read, e.g. what deleting the file does.
+  std::string shortReadHint;
+  DosFile() = default;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  ~DosFile();
+};
+
+// A directory search with every attribute: files and directories match.
+bool FileExists(std::string_view name);
+
+// Opens an existing file at its start. A directory is refused (error 5).
+void OpenFile(DosFile& file, std::string_view name, FileAccess access,
+              std::source_location loc = std::source_location::current());
+// Creates the file (replacing one of that name when it is closed).
+void CreateFile(DosFile& file, std::string_view name,
+                std::source_location loc = std::source_location::current());
+// Reads exactly `count` bytes; fewer ends the program with error 100.
+void ReadBlock(DosFile& file, std::uint8_t* buffer, std::size_t count,
+               std::source_location loc = std::source_location::current());
+// Writes exactly `count` bytes; fewer ends the program with error 101.
+void WriteBlock(DosFile& file, const std::uint8_t* buffer, std::size_t count,
+                std::source_location loc = std::source_location::current());
+void CloseFile(DosFile& file, std::source_location loc = std::source_location::current());
+// Closes without finishing: a created file that was not closed is removed.
+void AbandonFile(DosFile& file);
+
+// The DOS error number for a refused open or create.
+int DosErrorFromErrno(int err);
+
+}  // namespace spindrel

@@ -1,0 +1,7 @@
+#include "scenes/credits/credits_scene.h"
+
+namespace spindrel {
+
+void CreditsScene() {}
+
+}  // namespace spindrel

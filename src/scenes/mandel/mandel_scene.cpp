@@ -1,0 +1,7 @@
+#include "scenes/mandel/mandel_scene.h"
+
+namespace spindrel {
+
+void MandelScene() {}
+
+}  // namespace spindrel

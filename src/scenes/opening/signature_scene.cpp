@@ -1,0 +1,7 @@
+#include "scenes/opening/signature_scene.h"
+
+namespace spindrel {
+
+void SignatureScene() {}
+
+}  // namespace spindrel

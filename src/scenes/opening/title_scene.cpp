@@ -1,0 +1,9 @@
+#include "scenes/opening/title_scene.h"
+
+namespace spindrel {
+
+void TitleScene() {}
+void StrokeWordOne() {}
+void StrokeWordThree() {}
+
+}  // namespace spindrel

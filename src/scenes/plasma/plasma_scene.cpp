@@ -1,0 +1,7 @@
+#include "scenes/plasma/plasma_scene.h"
+
+namespace spindrel {
+
+void PlasmaScene() {}
+
+}  // namespace spindrel
