@@ -3,7 +3,5 @@
 namespace spindrel {
 
 void TitleScene() {}
-void StrokeWordOne() {}
-void StrokeWordThree() {}
 
 }  // namespace spindrel
