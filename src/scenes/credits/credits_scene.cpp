@@ -29,7 +29,7 @@ struct WalkChannel {
 
 std::int16_t WalkStep() { return static_cast<std::int16_t>(Random(5) + 1); }
 
-// Point (x + dx, y + dy), with the coordinates' 16-bit wrap.
+// A coordinate moved on by d, with the 16-bit wrap of the frame buffer.
 std::int16_t Shifted(std::int16_t v, int d) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v + d)); }
 
 void Wipe(std::int16_t x, std::int16_t y, std::uint8_t base, bool shade) {
