@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "app/key_script.h"
+#include "app/options.h"
+#include "tests/run_program.h"
+
+namespace spindrel::testing {
+namespace {
+
+TEST(CommandLine, HelpListsEveryOption) {
+  TempDir dir;
+  const ProgramResult r = RunSpindrel("--help", dir.path());
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* opt : {"--headless", "--keys", "--key", "--seed", "--speed", "--snapshot", "--trace", "--until",
+                          "--fullscreen", "--scale", "--filter", "--aspect", "--vsync", "--font", "--help",
+                          "--version"}) {
+    EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+  }
+}
+
+struct UsageCase {
+  const char* name;
+  std::string args;
+  std::string message;  // part of the error on stderr
+};
+
+class CommandLineError : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CommandLineError, IsReportedBeforeAnythingRunsWithExitCode2) {
+  TempDir dir;
+  const ProgramResult r = RunSpindrel("--headless --trace " + GetParam().args, dir.path());
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("trace "), std::string::npos) << "nothing ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineError,
+    ::testing::Values(UsageCase{"UnknownOption", "--colour", "unknown option \"--colour\""},
+                      UsageCase{"MissingValue", "--seed", "--seed needs a value"},
+                      UsageCase{"BadSeed", "--seed x1", "--seed: expected a number"},
+                      UsageCase{"BadSpeed", "--speed fast", "--speed: expected"},
+                      UsageCase{"BadKeyLine", "--key '1s Esc' --key '2s Blorp'", "--key #2: unknown key \"Blorp\""},
+                      UsageCase{"BadTime", "--key 'soon Esc'", "--key #1: unknown scene \"soon\""},
+                      UsageCase{"BadSnapshot", "--snapshot 1s:pic.bmp", "must end in .png or .txt"},
+                      UsageCase{"UnwritableSnapshot", "--snapshot 1s:/nonexistent/dir/pic.png",
+                                "cannot write snapshot \"/nonexistent/dir/pic.png\""},
+                      UsageCase{"MissingKeysFile", "--keys nothere.keys", "cannot read \"nothere.keys\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, AKeysFileErrorNamesItsLine) {
+  TempDir dir;
+  std::ofstream(dir.path() / "bad.keys") << "# comment\n1s Esc\n\n2.5s F13\n";
+  const ProgramResult r = RunSpindrel("--headless --keys bad.keys", dir.path());
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("bad.keys:4: unknown key \"F13\""), std::string::npos) << r.err;
+}
+
+TEST(KeyScript, ParsesTimesKeysAndText) {
+  std::vector<app::ScriptLine> lines;
+  std::string error;
+  ASSERT_TRUE(app::ParseKeyScript("12.5s Esc F1 Ctrl-Q # comment\n250ms \"a b\" Ctrl-Break\nplasma+1.25s Alt-X\ntoy Enter\n",
+                                  "s", lines, error))
+      << error;
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].when.offset, 12'500'000'000);
+  ASSERT_EQ(lines[0].keys.size(), 3u);
+  EXPECT_EQ(lines[0].keys[1].key.scan, 59);
+  EXPECT_EQ(lines[1].when.offset, 250'000'000);
+  ASSERT_EQ(lines[1].keys.size(), 4u);
+  EXPECT_EQ(lines[1].keys[1].key.ch, ' ');
+  EXPECT_TRUE(lines[1].keys[3].isBreak);
+  EXPECT_EQ(lines[2].when.kind, app::When::Kind::kScene);
+  EXPECT_EQ(lines[2].when.scene, "plasma");
+  EXPECT_EQ(lines[2].when.offset, 1'250'000'000);
+  EXPECT_EQ(lines[3].when.offset, 0);
+}
+
+TEST(KeyScript, RejectsMalformedLines) {
+  for (const char* bad : {"12.5 Esc", "1.s Esc", "s Esc", "1s", "1s \"open", "credits+x Esc", "exit Esc", "1s Ctrl-"}) {
+    std::vector<app::ScriptLine> lines;
+    std::string error;
+    EXPECT_FALSE(app::ParseKeyScript(bad, "f", lines, error)) << bad;
+    EXPECT_EQ(error.rfind("f:1: ", 0), 0u) << bad << " -> " << error;
+  }
+}
+
+}  // namespace
+}  // namespace spindrel::testing

@@ -1,0 +1,117 @@
+// The built program driven as a user drives it: headless, with a seed, a key
+// script, snapshots and the trace.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "tests/run_program.h"
+
+namespace spindrel::testing {
+namespace {
+
+const std::string kAnswerAll = std::string(" --keys '") + SPINDREL_SOURCE_DIR + "/tests/data/answer_all.keys'";
+
+std::vector<std::string> TraceEvents(const std::string& err) {
+  std::vector<std::string> events;
+  std::istringstream in(err);
+  std::string line;
+  const std::regex re(R"(trace (\d+\.\d{6}) (.*))");
+  std::smatch m;
+  double last = -1;
+  while (std::getline(in, line)) {
+    if (!std::regex_match(line, m, re)) continue;
+    const double t = std::stod(m[1]);
+    EXPECT_GE(t, last) << "trace times never go back: " << line;
+    last = t;
+    events.push_back(m[2]);
+  }
+  return events;
+}
+
+TEST(WholeRun, PlaysEverySceneInOrderAndEndsInTextMode) {
+  TempDir dir;
+  const ProgramResult r = RunSpindrel("--headless --seed 1 --trace --snapshot exit:end.txt" + kAnswerAll, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(TraceEvents(r.err),
+            (std::vector<std::string>{"scene signature", "scene title", "scene one", "scene orbit1", "scene three",
+                                      "scene orbit2", "scene plasma", "scene mandel", "scene intro", "scene toy",
+                                      "scene credits", "exit 0"}));
+  EXPECT_EQ(ReadFileText(dir.path() / "end.txt"), std::string(25, '\n')) << "the start-up text mode, cleared";
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "PLASMA.IMG"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "MANDEL.IMG"));
+}
+
+TEST(WholeRun, TheSameSeedAndKeysGiveIdenticalPictures) {
+  TempDir a, b;
+  const std::string args = "--headless --seed 7 --snapshot orbit2+1s:o.png --snapshot plasma+30s:p.png "
+                           "--snapshot toy+2s:t.png --until toy+2s" + kAnswerAll;
+  const ProgramResult ra = RunSpindrel(args, a.path());
+  const ProgramResult rb = RunSpindrel(args, b.path());
+  ASSERT_EQ(ra.exitCode, 0) << ra.err;
+  ASSERT_EQ(rb.exitCode, 0) << rb.err;
+  for (const char* f : {"o.png", "p.png", "t.png"}) {
+    const std::string pa = ReadFileText(a.path() / f);
+    EXPECT_FALSE(pa.empty()) << f;
+    EXPECT_EQ(pa, ReadFileText(b.path() / f)) << f;
+  }
+  EXPECT_EQ(ReadFileText(a.path() / "PLASMA.IMG"), ReadFileText(b.path() / "PLASMA.IMG"));
+}
+
+// A quit key at a quit check ends the program there with exit code 0.
+struct QuitCase {
+  const char* name;
+  const char* keys;       // --key arguments
+  const char* lastScene;  // the last scene the trace shows
+};
+
+class WholeRunQuit : public ::testing::TestWithParam<QuitCase> {};
+
+TEST_P(WholeRunQuit, EndsAtThatPointWithExitCodeZero) {
+  TempDir dir;
+  const ProgramResult r = RunSpindrel(std::string("--headless --seed 1 --trace ") + GetParam().keys, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const auto events = TraceEvents(r.err);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2], std::string("scene ") + GetParam().lastScene);
+  EXPECT_EQ(events.back(), "exit 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QuitChecks, WholeRunQuit,
+    ::testing::Values(QuitCase{"SignatureStroke", "--key 'signature+1s Esc'", "signature"},
+                      QuitCase{"SignatureWait", "--key 'signature+120s Alt-X'", "signature"},
+                      QuitCase{"TitleWait", "--key 'signature+120s Space' --key 'title+30s F10'", "title"},
+                      QuitCase{"OrbitOne", "--key 'signature+120s Space' --key 'title+30s Space' --key 'orbit1+1s Ctrl-Q'",
+                               "orbit1"},
+                      QuitCase{"Plasma",
+                               "--key 'signature+120s Space' --key 'title+30s Space' --key 'orbit1+1s Space' "
+                               "--key 'orbit2+1s Space' --key 'plasma+0.1s Ctrl-X'",
+                               "plasma"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WholeRun, ToyQuitKeysLeadOnToTheCreditsAndTheNormalEnd) {
+  TempDir dir;
+  const ProgramResult r = RunSpindrel("--headless --seed 1 --trace" + kAnswerAll, dir.path());
+  const auto events = TraceEvents(r.err);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[events.size() - 2], "scene credits");
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(WholeRun, AHeadlessRunWaitingForeverStopsAfterOneHour) {
+  TempDir dir;
+  const ProgramResult r = RunSpindrel("--headless --seed 1", dir.path());
+  EXPECT_EQ(r.exitCode, 124);
+  EXPECT_NE(r.err.find("one hour of virtual time"), std::string::npos) << r.err;
+}
+
+TEST(WholeRun, CtrlBreakEndsWith255) {
+  TempDir dir;
+  const ProgramResult r = RunSpindrel("--headless --seed 1 --key 'signature+1s Ctrl-Break'", dir.path());
+  EXPECT_EQ(r.exitCode, 255);
+}
+
+}  // namespace
+}  // namespace spindrel::testing
