@@ -31,11 +31,10 @@ template <std::size_t... N>
 constexpr auto Join(const std::array<Stroke, N>&... parts) {
   std::array<Stroke, (N + ... + 0)> all{};
   std::size_t at = 0;
-  (
-      (void)[&] {
-        for (const Stroke& s : parts) all[at++] = s;
-      }(),
-      ...);
+  auto append = [&](const auto& part) {
+    for (const Stroke& s : part) all[at++] = s;
+  };
+  (append(parts), ...);
   return all;
 }
 
