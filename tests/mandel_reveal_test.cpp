@@ -157,7 +157,7 @@ TEST(MandelRevealWindow, BuildUpRaisesOnlyTowardTheImageAndFadeLowersToBlack) {
 TEST(MandelRevealWindow, PointsAreAddressedByTheirOffsetModulo65536) {
   TestPc t;
   SetMode13h();
-  // Every image value is above the screen's 7, except at (102, 0).
+  // Every image value is above the screen's 7, except at (166, 0).
   auto image = FilledImage(20);
   (*image)[102 + 64] = 0;
   std::fill_n(t.pc.vram.begin(), 65536, std::uint8_t{7});
