@@ -55,13 +55,3 @@ BENCHMARK(BM_RevealVirtualTime)
 
 }  // namespace
 }  // namespace spindrel
-
-// The benchmarks of all areas link into one program: this main is weak, so a
-// main defined by another benchmark file (or benchmark_main) takes its place.
-__attribute__((weak)) int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
