@@ -42,6 +42,8 @@ class TimedKeysHost : public HeadlessHost {
   void SetDeadline(Nanos when) { deadline_ = when; }
 
   const std::vector<std::string>& scenes() const { return scenes_; }
+  // The text screen as each scene began.
+  const std::vector<std::string>& sceneTexts() const { return sceneTexts_; }
 
   Nanos NextWakeup() const override { return events_.empty() ? deadline_ : std::min(events_.front().when, deadline_); }
   void Wakeup(Machine& machine, Nanos now) override {
@@ -55,7 +57,10 @@ class TimedKeysHost : public HeadlessHost {
       machine.RequestExit(kDeadlineExit);
     }
   }
-  void SceneStarted(Machine& /*machine*/, std::string_view name, Nanos /*now*/) override { scenes_.emplace_back(name); }
+  void SceneStarted(Machine& machine, std::string_view name, Nanos /*now*/) override {
+    scenes_.emplace_back(name);
+    sceneTexts_.push_back(machine.text().AsText());
+  }
 
  private:
   struct Event {
@@ -71,6 +76,7 @@ class TimedKeysHost : public HeadlessHost {
   std::vector<Event> events_;
   Nanos deadline_ = 600 * kNanosPerSecond;
   std::vector<std::string> scenes_;
+  std::vector<std::string> sceneTexts_;
 };
 
 // A fresh headless machine for the toy: palettes, globals and the toy's flags
