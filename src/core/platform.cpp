@@ -77,6 +77,25 @@ std::int32_t Round(double x, std::source_location loc) {
 namespace {
 constexpr std::uint8_t kNormalAttr = 0x07;
 constexpr std::size_t kLineMax = 127;
+
+// Blanks the echoed character before the cursor and leaves the cursor on it.
+// A line typed past column 79 has wrapped, so from column 0 this goes back to
+// the last column of the row above.
+void EraseEchoed(TextScreen& t) {
+  int row = t.cursorRow();
+  int col = t.cursorCol();
+  if (col > 0) {
+    --col;
+  } else if (row > 0) {
+    --row;
+    col = TextScreen::kColumns - 1;
+  } else {
+    return;
+  }
+  t.SetCursor(row, col);
+  t.Put(' ');
+  t.SetCursor(row, col);
+}
 }  // namespace
 
 void InitConsole() {
@@ -121,10 +140,10 @@ std::string ReadLine() {
     if (c == 8) {
       if (!line.empty()) {
         line.pop_back();
-        t.Write("\b \b");
+        EraseEchoed(t);
       }
     } else if (c == 27) {
-      for (std::size_t i = 0; i < line.size(); ++i) t.Write("\b \b");
+      for (std::size_t i = 0; i < line.size(); ++i) EraseEchoed(t);
       line.clear();
     } else if (c >= 32 && line.size() < kLineMax) {
       line.push_back(static_cast<char>(c));
