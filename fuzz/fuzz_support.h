@@ -1,0 +1,89 @@
+// What the fuzz targets share: a scratch directory for the files they make,
+// a machine on a host that presses a key at a given virtual time, and the
+// program's end caught as an exit code.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/globals.h"
+#include "core/machine.h"
+#include "core/vga.h"
+
+namespace spindrel::fuzz {
+
+// Moves into a fresh directory of its own (in memory where the system has
+// /dev/shm) and sends the run-time error reports on standard output away.
+// The directory goes when the process exits.
+inline void EnterScratchDirectory() {
+  const std::filesystem::path base =
+      std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+  static std::string dir = (base / "spindrel-fuzz-XXXXXX").string();
+  if (::mkdtemp(dir.data()) == nullptr || ::chdir(dir.c_str()) != 0) std::abort();
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  });
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+}
+
+inline void WriteWholeFile(const char* name, const std::uint8_t* data, std::size_t size) {
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) std::abort();
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n <= 0) std::abort();
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+// Presses Space at a fixed virtual time, to end a scene that runs until a key.
+class KeyAtHost : public HostPort {
+ public:
+  explicit KeyAtHost(Nanos at) : at_(at) {}
+  void Refresh(Machine& /*machine*/, Nanos /*now*/) override {}
+  Nanos NextWakeup() const override { return at_; }
+  void Wakeup(Machine& machine, Nanos now) override {
+    machine.keyboard().Press(' ', 57);  // Space
+    at_ = now + 100 * kNanosPerMilli;   // and again, should the first be taken
+  }
+
+ private:
+  Nanos at_;
+};
+
+// A machine as the program starts it, with the palettes and the scenes'
+// globals reset and a fixed seed.
+struct FreshMachine {
+  Machine pc;
+  explicit FreshMachine(HostPort& host) : pc(host) {
+    ResetPalettes();
+    ResetSceneGlobals();
+    pc.fixedSeed = 1;
+    pc.randSeed = 1;
+  }
+  ~FreshMachine() { pc.Shutdown(); }
+};
+
+// Runs `body`; the exit code if it ended the program, nullopt if it returned.
+template <typename Body>
+std::optional<int> ExitCodeOf(Body body) {
+  try {
+    body();
+  } catch (const ProgramExit& e) {
+    return e.code;
+  }
+  return std::nullopt;
+}
+
+}  // namespace spindrel::fuzz
