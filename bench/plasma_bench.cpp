@@ -73,5 +73,3 @@ BENCHMARK(BM_LensFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace spindrel
-
-BENCHMARK_MAIN();
