@@ -64,6 +64,7 @@ struct QuitCase {
   const char* name;
   const char* keys;       // --key arguments
   const char* lastScene;  // the last scene the trace shows
+  friend void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WholeRunQuit : public ::testing::TestWithParam<QuitCase> {};
