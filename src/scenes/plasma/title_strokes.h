@@ -3,42 +3,16 @@
 // point is the top-left corner of a 9 x 9 block cut out of the plasma.
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <span>
+#include "core/stroke.h"
 
 namespace spindrel::plasma {
 
-struct Stroke {
-  std::int16_t x1, y1, x2, y2;
-};
-using StrokeList = std::span<const Stroke>;
-
-struct Point {
-  std::int16_t x, y;
-};
-
-// The strokes of a pen path: p0 to p1, p1 to p2, ...
-template <std::size_t N>
-constexpr std::array<Stroke, N - 1> Chain(const Point (&p)[N]) {
-  std::array<Stroke, N - 1> s{};
-  for (std::size_t i = 0; i + 1 < N; ++i) s[i] = Stroke{p[i].x, p[i].y, p[i + 1].x, p[i + 1].y};
-  return s;
-}
-
-// Pen paths joined into one table, in drawing order.
-template <std::size_t... N>
-constexpr auto Join(const std::array<Stroke, N>&... chains) {
-  std::array<Stroke, (N + ... + 0)> all{};
-  std::size_t at = 0;
-  (
-      (void)[&] {
-        for (const Stroke& s : chains) all[at++] = s;
-      }(),
-      ...);
-  return all;
-}
+using spindrel::Chain;
+using spindrel::Join;
+using spindrel::Point;
+using spindrel::StepToward;
+using spindrel::Stroke;
+using spindrel::StrokeList;
 
 // clang-format off
 inline constexpr auto kTitleStrokes = Join(
