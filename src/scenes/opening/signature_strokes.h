@@ -31,10 +31,10 @@ inline constexpr auto SignatureNameLine1 = Join(
 // The second line of the name, "Quo", written without lifting the pen.
 inline constexpr auto SignatureNameLine2 = Join(
     Chain({{128, 137}, {115, 132}, {109, 119}, {112, 104}, {124, 96}, {138, 98}, {146, 110}, {144, 126}, {136, 135}, {128, 137},  // Q, from the bottom round to the bottom
-           {131, 129}, {151, 141},  // its tail
-           {161, 111}, {161, 127}, {165, 135}, {173, 137}, {181, 133}, {185, 111}, {186, 137},  // u
-           {198, 133}, {198, 117}, {207, 110}, {217, 114}, {219, 127}, {212, 137}, {201, 136},  // o
-           {217, 138}, {242, 130}}));  // a last flourish
+           {131, 129}, {164, 141},  // its tail
+           {165, 112}, {165, 128}, {169, 135}, {176, 137}, {184, 133}, {188, 112}, {189, 137},  // u
+           {201, 133}, {201, 117}, {209, 111}, {218, 114}, {221, 126}, {215, 136}, {205, 137},  // o
+           {222, 139}, {242, 131}}));  // a last flourish
 
 // "Presents" and three dots, drawn with radius 2.
 inline constexpr auto SignaturePresents = Join(
