@@ -4,7 +4,7 @@
 # Usage: bench/whole_run.sh [path/to/spindrel]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=${1:-$root/build/release/spindrel}
+bin=$(realpath "${1:-$root/build/release/spindrel}")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"

@@ -246,6 +246,7 @@ TEST(BrushGlowStroke, NeverWaits) {
 struct QuitCase {
   std::uint8_t ch, scan;
   bool ends;
+  friend void PrintTo(const QuitCase& c, std::ostream* os) { *os << int(c.ch) << "," << int(c.scan); }
 };
 
 class BrushStrokeQuit : public ::testing::TestWithParam<QuitCase> {};
@@ -254,6 +255,7 @@ TEST_P(BrushStrokeQuit, EveryStrokeEndsWithTheQuitCheck) {
   for (bool tint : {false, true}) {
     TestPc t;
     BrushRadius = 2;
+    TintOffset = 4;
     t.pc.keyboard().Press(GetParam().ch, GetParam().scan);
     const auto code = ExitCodeOf([&] {
       if (tint) {

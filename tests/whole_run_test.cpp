@@ -64,6 +64,7 @@ struct QuitCase {
   const char* name;
   const char* keys;       // --key arguments
   const char* lastScene;  // the last scene the trace shows
+  friend void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WholeRunQuit : public ::testing::TestWithParam<QuitCase> {};
@@ -81,12 +82,12 @@ TEST_P(WholeRunQuit, EndsAtThatPointWithExitCodeZero) {
 INSTANTIATE_TEST_SUITE_P(
     QuitChecks, WholeRunQuit,
     ::testing::Values(QuitCase{"SignatureStroke", "--key 'signature+1s Esc'", "signature"},
-                      QuitCase{"SignatureWait", "--key 'signature+120s Alt-X'", "signature"},
-                      QuitCase{"TitleWait", "--key 'signature+120s Space' --key 'title+30s F10'", "title"},
-                      QuitCase{"OrbitOne", "--key 'signature+120s Space' --key 'title+30s Space' --key 'orbit1+1s Ctrl-Q'",
+                      QuitCase{"SignatureWait", "--key 'signature+20s Alt-X'", "signature"},
+                      QuitCase{"TitleWait", "--key 'signature+20s Space' --key 'title+5s F10'", "title"},
+                      QuitCase{"OrbitOne", "--key 'signature+20s Space' --key 'title+5s Space' --key 'orbit1+1s Ctrl-Q'",
                                "orbit1"},
                       QuitCase{"Plasma",
-                               "--key 'signature+120s Space' --key 'title+30s Space' --key 'orbit1+1s Space' "
+                               "--key 'signature+20s Space' --key 'title+5s Space' --key 'orbit1+1s Space' "
                                "--key 'orbit2+1s Space' --key 'plasma+0.1s Ctrl-X'",
                                "plasma"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -10,19 +10,6 @@ namespace spindrel {
 
 std::int16_t TintOffset = 0;
 
-void StepToward(std::int16_t& x, std::int16_t& y, std::int16_t x2, std::int16_t y2) {
-  if (x > x2) {
-    --x;
-  } else if (x < x2) {
-    ++x;
-  }
-  if (y > y2) {
-    --y;
-  } else if (y < y2) {
-    ++y;
-  }
-}
-
 namespace {
 
 using SpanProc = void (*)(std::int16_t xs, std::int16_t xe, std::int16_t row);

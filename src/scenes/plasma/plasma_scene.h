@@ -1,4 +1,6 @@
-// The plasma: title cut out of the image, timed colour phases, the lens.
+// The plasma: the colours rotate from the timer tick while the title is cut
+// out of the plasma image, timed phases outline it and fade its colours, and
+// a moving lens then develops the whole picture until a key.
 #pragma once
 
 namespace spindrel {
