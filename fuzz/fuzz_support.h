@@ -51,6 +51,7 @@ inline void WriteWholeFile(const char* name, const std::uint8_t* data, std::size
 class KeyAtHost : public HostPort {
  public:
   explicit KeyAtHost(Nanos at) : at_(at) {}
+  void PressAt(Nanos at) { at_ = at; }
   void Refresh(Machine& /*machine*/, Nanos /*now*/) override {}
   Nanos NextWakeup() const override { return at_; }
   void Wakeup(Machine& machine, Nanos now) override {
