@@ -78,7 +78,9 @@ void CreateFile(DosFile& file, std::string_view name, std::source_location loc) 
   const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    Fail(file, DosErrorFromErrno(err), loc, Describe(file, "cannot create", err));
+    // A create makes the file itself: "not found" can only mean the folder
+    // it goes in, which DOS reports as path not found.
+    Fail(file, err == ENOENT ? 3 : DosErrorFromErrno(err), loc, Describe(file, "cannot create", err));
   }
   const mode_t mask = ::umask(0);
   ::umask(mask);
