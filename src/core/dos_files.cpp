@@ -69,9 +69,60 @@ void OpenFile(DosFile& file, std::string_view name, FileAccess access, std::sour
   Attach(file, fd, name);
 }
 
+namespace {
+
+// The folder a file name lies in, for an unnamed file beside it.
+std::string FolderOf(std::string_view name) {
+  const auto slash = name.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : std::string(name.substr(0, slash));
+}
+
+// An unnamed file in the folder of `name`, or -1 where the file system has no
+// such files (or /proc, through which it is named later, is missing).
+int OpenUnnamed(std::string_view name) {
+#ifdef O_TMPFILE
+  if (::access("/proc/self/fd", X_OK) != 0) return -1;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return ::open(FolderOf(name).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666 & ~mask);
+#else
+  (void)name;
+  return -1;
+#endif
+}
+
+// Gives the unnamed file its name, replacing a file of that name. Returns 0
+// or the errno of the failure.
+int NameUnnamed(const DosFile& file) {
+  const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != EEXIST) return errno;
+  // A file of that name is there: link beside it and rename over it.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = file.name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    if (::rename(temp.c_str(), file.name.c_str()) == 0) return 0;
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return err;
+  }
+  return EEXIST;
+}
+
+}  // namespace
+
 void CreateFile(DosFile& file, std::string_view name, std::source_location loc) {
   AbandonFile(file);
   file.name = name;
+  if (const int fd = OpenUnnamed(name); fd >= 0) {
+    Attach(file, fd, name);
+    file.unnamed = true;
+    return;
+  }
   std::string temp = std::string(name) + ".XXXXXX";
   std::vector<char> buf(temp.begin(), temp.end());
   buf.push_back('\0');
@@ -126,15 +177,15 @@ void WriteBlock(DosFile& file, const std::uint8_t* buffer, std::size_t count, st
 
 void CloseFile(DosFile& file, std::source_location loc) {
   if (file.fd < 0) return;
-  if (!file.tempPath.empty()) {
+  if (file.unnamed || !file.tempPath.empty()) {
     if (::fsync(file.fd) != 0) {
       const int err = errno;
       Fail(file, 101, loc, Describe(file, "cannot write", err));
     }
-    if (::rename(file.tempPath.c_str(), file.name.c_str()) != 0) {
-      const int err = errno;
-      Fail(file, DosErrorFromErrno(err), loc, Describe(file, "cannot put in place", err));
-    }
+    const int err =
+        file.unnamed ? NameUnnamed(file) : (::rename(file.tempPath.c_str(), file.name.c_str()) == 0 ? 0 : errno);
+    if (err != 0) Fail(file, DosErrorFromErrno(err), loc, Describe(file, "cannot put in place", err));
+    file.unnamed = false;
     file.tempPath.clear();
   }
   ::close(file.fd);
@@ -144,8 +195,9 @@ void CloseFile(DosFile& file, std::source_location loc) {
 
 void AbandonFile(DosFile& file) {
   if (file.fd < 0) return;
-  ::close(file.fd);
+  ::close(file.fd);  // an unnamed file goes with it
   file.fd = -1;
+  file.unnamed = false;
   if (!file.tempPath.empty()) {
     ::unlink(file.tempPath.c_str());
     file.tempPath.clear();

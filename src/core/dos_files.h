@@ -3,10 +3,11 @@
 // found, 4 too many open files, 5 access denied, 100 short read, 101 short
 // write), so callers never see an error.
 //
-// A created file is written under a temporary name in the same directory and
-// renamed into place when it is closed, after all its data reached the disk:
-// a full disk, a kill or a power cut never leaves a partial file under the
-// real name.
+// A created file is written as an unnamed file in the same directory (or,
+// where the system has none, under a temporary name) and given its name when
+// it is closed, after all its data reached the disk: a full disk, a kill or a
+// power cut never leaves a partial file under the real name, and a kill
+// leaves no stray file either.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,8 @@ enum class FileAccess { kRead, kReadWrite };
 struct DosFile {
   int fd = -1;
   std::string name;
-  std::string tempPath;  // while a created file is being written
+  std::string tempPath;  // while a created file is being written under a temporary name
+  bool unnamed = false;  // while a created file is being written without a name
   // Added to the explanation of a short read, e.g. what deleting the file does.
   std::string shortReadHint;
   DosFile() = default;
