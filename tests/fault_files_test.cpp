@@ -12,7 +12,9 @@
 #include <set>
 #include <string>
 
+#include "core/dos_files.h"
 #include "tests/fault_child.h"
+#include "tests/test_pc.h"
 
 namespace spindrel::testing {
 namespace {
@@ -161,6 +163,27 @@ INSTANTIATE_TEST_SUITE_P(
         FileFault{"RemovedWorkingDirectory", kNothing, ChildOptions{false, std::nullopt, true}, 3, "plasma",
                   After::kUnchanged}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A created file has no name until it is complete and closed; it then
+// replaces a file of its name whole.
+TEST(FaultFiles, ACreatedFileIsNamedOnlyWhenClosed) {
+  TestPc t;
+  for (const bool existing : {false, true}) {
+    TempDir dir;
+    const fs::path path = dir.path() / "IMAGE.IMG";
+    if (existing) Write(path, std::string(100, 'o'));
+    const auto before = Listing(dir.path());
+    DosFile f;
+    CreateFile(f, path.string());
+    const std::vector<std::uint8_t> image(64000, 7);
+    WriteBlock(f, image.data(), image.size());
+    EXPECT_EQ(Listing(dir.path()), before) << "while it is written, nothing shows";
+    CloseFile(f);
+    const auto after = Listing(dir.path());
+    ASSERT_EQ(after.size(), 1u) << existing;
+    EXPECT_EQ(after.at("IMAGE.IMG"), std::string(64000, '\7')) << existing;
+  }
+}
 
 }  // namespace
 }  // namespace spindrel::testing
