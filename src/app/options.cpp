@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "app/record_format.h"
 #include "core/clock.h"
 
 namespace spindrel::app {
@@ -29,6 +30,10 @@ Running:
   --snapshot WHEN:FILE    save the display at WHEN as .png or .txt; repeatable
   --trace                 print scene starts and the exit on stderr
   --until WHEN            stop the run at WHEN (exit code 0)
+  --record FILE           record the display in virtual time, every refresh:
+                          FILE.gif, FILE.mp4, .mkv or .webm (made by ffmpeg),
+                          or a folder (end it with /) of numbered PNG pictures
+  --from WHEN             begin the recording at WHEN (default: the start)
   --font FILE             8x16 console font (PSF1 or PSF2, gzip or plain)
 
 Window:
@@ -184,6 +189,23 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.until = *when;
+    } else if (arg == "--record") {
+      if (!needValue()) return false;
+      std::string why;
+      if (!RecordFormatOf(value, why)) {
+        error = "--record: " + why;
+        return false;
+      }
+      o.record = value;
+    } else if (arg == "--from") {
+      if (!needValue()) return false;
+      std::string why;
+      auto when = ParseWhen(value, false, why);
+      if (!when) {
+        error = "--from: " + why;
+        return false;
+      }
+      o.recordFrom = *when;
     } else if (arg == "--font") {
       if (!needValue()) return false;
       o.fontPath = value;
@@ -214,6 +236,10 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
       error = "unknown option \"" + arg + "\"";
       return false;
     }
+  }
+  if (o.recordFrom && o.record.empty()) {
+    error = "--from needs --record";
+    return false;
   }
   return true;
 }
