@@ -183,8 +183,6 @@ IndexedImage Picture(int k) {
   return p;
 }
 
-int Centiseconds(Nanos t) { return static_cast<int>((t + 5 * kMs) / (10 * kMs)); }
-
 TEST(RecordGif, FramesShowTheRefreshesAtTheirTimesAndDelaysAddUpToTheDuration) {
   struct Case {
     const char* what;
@@ -203,7 +201,7 @@ TEST(RecordGif, FramesShowTheRefreshesAtTheirTimesAndDelaysAddUpToTheDuration) {
     TempDir dir;
     const std::string path = (dir.path() / "run.gif").string();
     // What the display showed: the picture at the start, then each refresh.
-    std::vector<std::pair<Nanos, IndexedImage>> shown;
+    std::vector<testing::Shown> shown;
     const Nanos origin = Machine::RefreshTime(3) - c.startShift;
     const Nanos end = Machine::RefreshTime(c.endRefresh) + c.endShift;
     {
@@ -218,37 +216,7 @@ TEST(RecordGif, FramesShowTheRefreshesAtTheirTimesAndDelaysAddUpToTheDuration) {
       }
       ASSERT_TRUE(recorder.Stop(end)) << c.what;
     }
-    const DecodedGif gif = DecodeGif(path);
-    ASSERT_TRUE(gif.ok) << c.what << ": " << gif.error;
-    EXPECT_EQ(gif.width, 640);
-    EXPECT_EQ(gif.height, 480);
-    // The delays add up to the length, rounded to the centisecond.
-    EXPECT_EQ(gif.totalDelay, Centiseconds(end - origin)) << c.what;
-    EXPECT_LE(std::abs(gif.totalDelay * 10 * kMs - (end - origin)), 5 * kMs) << c.what;
-    for (std::size_t f = 0; f < gif.frames.size(); ++f) {
-      if (f + 1 < gif.frames.size()) {
-        EXPECT_GE(gif.frames[f].delay, c.minDelay) << c.what << " frame " << f;
-      }
-      EXPECT_EQ(gif.frames[f].disposal, DISPOSE_DO_NOT) << c.what;
-    }
-    // At the centisecond where each picture appeared, the GIF shows it, or one
-    // that appeared less than minDelay centiseconds after it.
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      if (shown[i].first >= end) break;
-      const int cs = Centiseconds(shown[i].first - origin);
-      const testing::ShownFrame* frame = gif.At(cs);
-      if (frame == nullptr) {
-        EXPECT_EQ(cs, gif.totalDelay) << c.what << ": only the very end may be missing";
-        continue;
-      }
-      bool found = false;
-      std::string why;
-      for (std::size_t j = i; j < shown.size() && shown[j].first < end; ++j) {
-        if (Centiseconds(shown[j].first - origin) > cs + c.minDelay - 1) break;
-        if (ShowsDisplay(frame->pixels, frame->palette, 640, 480, shown[j].second, &why)) found = true;
-      }
-      EXPECT_TRUE(found) << c.what << ": picture " << i << " at " << cs << " cs (" << why << ")";
-    }
+    testing::ExpectGifShows(DecodeGif(path), shown, origin, end, c.minDelay, c.what);
   }
 }
 

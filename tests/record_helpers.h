@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gif_lib.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -128,6 +129,47 @@ inline bool ShowsDisplay(const std::vector<std::uint8_t>& pixels, const std::vec
     }
   }
   return true;
+}
+
+inline int Centiseconds(Nanos t) { return static_cast<int>((t + 5'000'000) / 10'000'000); }
+
+// A picture the display showed from a virtual time on.
+using Shown = std::pair<Nanos, app::IndexedImage>;
+
+// Checks a GIF recorded from `origin` to `end` against what the display
+// showed: the delays add up to the length (to the centisecond), no frame but
+// the last is shorter than `minDelay`, and at the centisecond where each
+// picture appeared the GIF shows it, or one that appeared less than
+// `minDelay` centiseconds after it.
+inline void ExpectGifShows(const DecodedGif& gif, const std::vector<Shown>& shown, Nanos origin, Nanos end,
+                           int minDelay, const std::string& what) {
+  ASSERT_TRUE(gif.ok) << what << ": " << gif.error;
+  EXPECT_EQ(gif.width, 640) << what;
+  EXPECT_EQ(gif.height, 480) << what;
+  EXPECT_EQ(gif.totalDelay, Centiseconds(end - origin)) << what;
+  EXPECT_LE(std::abs(gif.totalDelay * 10'000'000LL - (end - origin)), 5'000'000) << what;
+  for (std::size_t f = 0; f < gif.frames.size(); ++f) {
+    if (f + 1 < gif.frames.size()) {
+      EXPECT_GE(gif.frames[f].delay, minDelay) << what << " frame " << f;
+    }
+    EXPECT_EQ(gif.frames[f].disposal, DISPOSE_DO_NOT) << what;
+  }
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i].first >= end) break;
+    const int cs = Centiseconds(shown[i].first - origin);
+    const ShownFrame* frame = gif.At(cs);
+    if (frame == nullptr) {
+      EXPECT_EQ(cs, gif.totalDelay) << what << ": only the very end may be missing";
+      continue;
+    }
+    bool found = false;
+    std::string why;
+    for (std::size_t j = i; j < shown.size() && shown[j].first < end && !found; ++j) {
+      if (Centiseconds(shown[j].first - origin) > cs + minDelay - 1) break;
+      found = ShowsDisplay(frame->pixels, frame->palette, 640, 480, shown[j].second, &why);
+    }
+    EXPECT_TRUE(found) << what << ": picture " << i << " at " << cs << " cs (" << why << ")";
+  }
 }
 
 inline std::uint32_t Get32(const std::uint8_t* p) {
