@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "app/png_sequence.h"
+#include "app/recorder.h"
 #include "record_helpers.h"
 #include "run_program.h"
 
@@ -228,6 +229,63 @@ TEST(RecordRun, ShowsProgressOnATerminal) {
       std::regex_search(out, std::regex("\rrecording p\\.gif: [a-z0-9]* at [0-9]+\\.[0-9]{2} s, [0-9]+ frames")))
       << out;
   EXPECT_NE(out.find("spindrel: recorded \"p.gif\": 2.00 s, 141 display refreshes"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace spindrel::testing
+
+namespace spindrel::testing {
+namespace {
+
+// Checked in a child that gives up root first (tests may run as root), so
+// that the folder's permission bits bind it as they bind a user.
+TEST(RecordRun, AFolderThatMayNotBeWrittenIsNamed) {
+  TempDir dir;
+  const fs::path locked = dir.path() / "locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const fs::path logFile = dir.path() / "log.txt";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+    std::FILE* log = std::fopen(logFile.c_str(), "w");
+    if (log == nullptr) ::_exit(98);
+    int result = 0;
+    for (const std::string name : {"r.gif", "frames/"}) {
+      const std::string path = (locked / name).string();
+      std::string error;
+      bool missing = true;
+      if (app::CheckRecordTarget(path, error, missing)) result |= 1;
+      if (missing) result |= 2;
+      std::fprintf(log, "%s\n", error.c_str());
+      app::RecorderSettings settings;
+      settings.log = log;
+      app::Recorder recorder(settings);
+      app::IndexedImage picture;
+      picture.width = 320;
+      picture.height = 200;
+      picture.palette.assign(768, 0);
+      picture.pixels.assign(64000, 0);
+      if (recorder.Start(path, picture, 0)) result |= 4;
+    }
+    std::fclose(log);
+    ::_exit(result);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: accepted, 2: blamed ffmpeg, 4: started anyway";
+  const std::string log = ReadFileText(logFile);
+  const std::string folder = "the folder \"" + locked.string() + "\" is not writable";
+  EXPECT_NE(
+      log.find(folder + "\n" + "spindrel: cannot record to \"" + (locked / "r.gif").string() + "\": Permission denied"),
+      std::string::npos)
+      << log;
+  EXPECT_NE(log.find(folder + "\n" + "spindrel: cannot record to \"" + (locked / "frames/").string() +
+                     "\": cannot make the folder: Permission denied"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace
