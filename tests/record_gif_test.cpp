@@ -11,6 +11,7 @@
 #include "app/gif_writer.h"
 #include "app/record_frame.h"
 #include "app/recorder.h"
+#include "host/headless/headless_host.h"
 #include "record_helpers.h"
 #include "run_program.h"
 
@@ -269,6 +270,70 @@ TEST(RecordGif, AFullDiskIsReportedAndTheRunGoesOn) {
   std::fclose(log);
   EXPECT_NE(std::string(text).find("No space left on device"), std::string::npos) << text;
   EXPECT_NE(std::string(text).find("full.gif"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace spindrel::app
+
+namespace spindrel::app {
+namespace {
+
+// Runs in `dir` until it goes out of scope.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& dir) : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InFolder() { std::filesystem::current_path(before_); }
+
+ private:
+  std::filesystem::path before_;
+};
+
+TEST(RecordKey, StartsAndStopsNumberedRecordingsInTheCurrentFolder) {
+  testing::TempDir dir;
+  std::FILE* log = std::tmpfile();
+  Nanos last = 0;
+  {
+    InFolder here(dir.path());
+    RecorderSettings settings;
+    settings.log = log;
+    settings.ffmpeg = "spindrel-no-such-program";  // without ffmpeg the key records GIFs
+    HeadlessHost host;
+    Machine pc(host);
+    pc.SetMode13h();
+    Recorder recorder(settings);
+    recorder.Toggle(pc, 0);
+    for (int k = 1; Machine::RefreshTime(k) < kNanosPerSecond; ++k) {
+      pc.vram[k] = static_cast<std::uint8_t>(k);
+      recorder.AddFrame(pc, Machine::RefreshTime(k));
+    }
+    recorder.Toggle(pc, kNanosPerSecond);  // stops
+    EXPECT_FALSE(recorder.active());
+    recorder.Toggle(pc, kNanosPerSecond);  // a second one, never stopped by the key
+    for (int k = 71; k < 100; ++k) {
+      pc.vram[k] = static_cast<std::uint8_t>(k);
+      last = Machine::RefreshTime(k);
+      recorder.AddFrame(pc, last);
+    }
+  }  // the recorder completes it as it goes
+  std::rewind(log);
+  char text[1024] = {};
+  std::fread(text, 1, sizeof text - 1, log);
+  std::fclose(log);
+  const std::string said = text;
+  EXPECT_NE(said.find("spindrel: recording to \"spindrel-001.gif\"\n"
+                      "spindrel: recorded \"spindrel-001.gif\": 1.00 s, 71 display refreshes in "),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("spindrel: recording to \"spindrel-002.gif\""), std::string::npos) << said;
+  EXPECT_NE(said.find("spindrel: recorded \"spindrel-002.gif\""), std::string::npos) << said;
+  const DecodedGif first = DecodeGif((dir.path() / "spindrel-001.gif").string());
+  ASSERT_TRUE(first.ok) << first.error;
+  EXPECT_EQ(first.totalDelay, 100);
+  const DecodedGif second = DecodeGif((dir.path() / "spindrel-002.gif").string());
+  ASSERT_TRUE(second.ok) << second.error;
+  EXPECT_EQ(second.totalDelay, testing::Centiseconds(last + kRefreshPeriod - kNanosPerSecond));
 }
 
 }  // namespace
