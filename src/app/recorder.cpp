@@ -48,7 +48,7 @@ std::string ParentOf(const std::string& path) {
 Recorder::Recorder(RecorderSettings settings) : settings_(std::move(settings)), announce_(settings_.announce) {}
 
 Recorder::~Recorder() {
-  if (active()) Stop(lastAt_ + kRefreshPeriod);
+  if (active()) Finish();
 }
 
 bool Recorder::Start(const std::string& path, const Machine& machine, Nanos now) {

@@ -35,7 +35,7 @@ class Recorder {
   explicit Recorder(RecorderSettings settings = {});
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
-  // Completes a recording still running, one refresh after its last picture.
+  // Completes a recording still running (Finish).
   ~Recorder();
 
   // Begins a recording into `path` at virtual time `now`; the display as it
@@ -49,6 +49,9 @@ class Recorder {
   // Ends the recording at virtual time `end` and completes the file. False
   // when the recording failed (then a message was given).
   bool Stop(Nanos end);
+  // Ends the recording one refresh after its last picture, for a host that
+  // has no time at hand (a window closing).
+  bool Finish() { return Stop(lastAt_ + kRefreshPeriod); }
   // The record key: stops the running recording, or starts one into a new
   // numbered file in the current folder (NewRecordingPath). Each says so on
   // the log, naming the file.
