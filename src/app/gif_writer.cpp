@@ -63,13 +63,14 @@ bool GifWriter::Open(const std::string& path, std::string& error) {
 
 bool GifWriter::Write(const IndexedImage& picture, Nanos start, int /*refreshes*/, std::string& error) {
   const long long cs = Centiseconds(start);
-  if (pending_ && cs - pendingStart_ >= minDelay_) {
+  if (!pending_) {
+    pendingStart_ = cs;
+  } else if (cs - pendingStart_ >= minDelay_) {
     if (!Emit(static_cast<int>(std::min<long long>(cs - pendingStart_, 1LL << 30)), error)) return false;
     pendingStart_ = cs;
-  } else if (!pending_) {
-    pendingStart_ = cs;
   }
-  // Too soon after the pending frame began: this picture takes it over.
+  // Otherwise the picture came too soon after the pending frame began, and
+  // takes that frame over.
   pending_ = picture;
   return true;
 }

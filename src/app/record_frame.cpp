@@ -1,7 +1,7 @@
 #include "app/record_frame.h"
 
-#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace spindrel::app {
 
@@ -17,24 +17,21 @@ void ScaleToFrame(const IndexedImage& display, int width, int height, IndexedIma
     frame.physX = 1;
     frame.physY = 1;
   }
-  int columns[kFrameWidth * 4];
   const int sw = display.width;
   const int sh = display.height;
-  const bool mapped = width <= static_cast<int>(std::size(columns));
-  if (mapped) {
-    for (int x = 0; x < width; ++x) columns[x] = x * sw / width;
-  }
+  std::vector<int> columns(width);
+  for (int x = 0; x < width; ++x) columns[x] = x * sw / width;
   int lastSource = -1;
   for (int y = 0; y < height; ++y) {
     std::uint8_t* out = frame.pixels.data() + static_cast<std::size_t>(y) * width;
     const int sy = y * sh / height;
     if (sy == lastSource) {
-      std::memcpy(out, out - width, width);
+      std::memcpy(out, out - width, width);  // a row shown again
       continue;
     }
     lastSource = sy;
     const std::uint8_t* in = display.pixels.data() + static_cast<std::size_t>(sy) * sw;
-    for (int x = 0; x < width; ++x) out[x] = in[mapped ? columns[x] : x * sw / width];
+    for (int x = 0; x < width; ++x) out[x] = in[columns[x]];
   }
 }
 
