@@ -120,5 +120,3 @@ BENCHMARK_CAPTURE(RecordScene, credits_mp4, &Credits, "r.mp4")->Unit(benchmark::
 
 }  // namespace
 }  // namespace spindrel
-
-BENCHMARK_MAIN();
