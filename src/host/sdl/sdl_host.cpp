@@ -1,0 +1,314 @@
+#include "host/sdl/sdl_host.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "core/machine.h"
+#include "host/text_render.h"
+
+namespace spindrel::sdl {
+namespace {
+
+// The longest single wait for window events, so that a signal is noticed
+// soon even when the window is quiet.
+constexpr int kMaxWaitMs = 50;
+
+// The text cursor blinks with the refresh: 8 refreshes on, 8 off.
+constexpr std::uint64_t kCursorBlinkRefreshes = 8;
+
+SDL_Rect ToSdl(const Rect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
+
+}  // namespace
+
+Nanos SdlHost::WallClock() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+SdlHost::SdlHost(const WindowConfig& config) : config_(config), fullscreen_(config.fullscreen) {}
+
+std::unique_ptr<SdlHost> SdlHost::Create(const WindowConfig& config, std::string& error) {
+  std::unique_ptr<SdlHost> host(new SdlHost(config));
+  if (!host->Open(error)) return nullptr;
+  return host;
+}
+
+bool SdlHost::Open(std::string& error) {
+  // The program turns SIGINT and SIGTERM into an orderly end itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  sdlStarted_ = true;
+  // SDL falls back to drawing into memory when it finds no display; that
+  // only makes sense when asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") &&
+      (asked == nullptr || std::string(asked).find(driver) == std::string::npos)) {
+    error = "no display found";
+    return false;
+  }
+
+  SDL_Rect desktop{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) desktop = SDL_Rect{0, 0, mode.w, mode.h};
+  }
+  const Size size = InitialWindowSize(config_.scale, config_.aspect, desktop.w, desktop.h);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ =
+      SDL_CreateWindow(config_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+  if (window_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 160, 120);
+
+  const Uint32 vsync = config_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, vsync);
+  if (renderer_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_RendererInfo info;
+  vsyncOn_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  SDL_DisplayMode mode;
+  const int rate = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  monitorPeriod_ = kNanosPerSecond / rate;
+
+  picture_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kTextWidth, kTextHeight);
+  if (picture_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetTextureScaleMode(picture_, config_.filter == Filter::kLinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+
+  // Keys are read by position; no text input, no input method.
+  SDL_StopTextInput();
+  if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
+
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+  return true;
+}
+
+SdlHost::~SdlHost() {
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (sdlStarted_) SDL_Quit();
+}
+
+bool SdlHost::Ending() const { return exitRequested_ || Machine::pendingSignal != 0; }
+
+// --- Time ---------------------------------------------------------------------
+
+void SdlHost::Refresh(Machine& machine, Nanos now) {
+  PumpEvents(machine);
+  Nanos due = 0;
+  for (;;) {
+    if (Ending()) return;
+    if (paused_) WaitWhilePaused(machine, now);
+    if (Ending()) return;
+    due = pacer_.Schedule(now, WallClock());
+    SleepUntil(machine, due);
+    if (!paused_) break;
+  }
+  if (Ending()) return;
+  const Nanos wall = WallClock();
+  if (!pacer_.TakeFrame(due, wall)) return;
+  // With vsync a present waits for the monitor: offer it at most one
+  // picture per monitor refresh.
+  if (vsyncOn_ && wall - lastPresent_ < monitorPeriod_ / 2) return;
+  Show(machine);
+}
+
+void SdlHost::SleepUntil(Machine& machine, Nanos until) {
+  for (;;) {
+    if (Ending() || paused_) return;
+    const Nanos left = until - WallClock();
+    if (left <= 0) return;
+    if (left >= kNanosPerMilli) {
+      const int ms = static_cast<int>(std::min<Nanos>(left / kNanosPerMilli, kMaxWaitMs));
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, ms) != 0) {
+        HandleEvent(machine, event);
+        PumpEvents(machine);
+      }
+    } else {
+      const timespec rest{0, static_cast<long>(left)};
+      nanosleep(&rest, nullptr);
+    }
+  }
+}
+
+void SdlHost::WaitWhilePaused(Machine& machine, Nanos now) {
+  redraw_ = true;
+  Show(machine);
+  while (paused_ && !Ending()) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kMaxWaitMs * 2) != 0) HandleEvent(machine, event);
+    if (redraw_) Show(machine);
+  }
+  pacer_.Restart(now, WallClock());
+}
+
+void SdlHost::SetPaused(bool on) {
+  paused_ = on;
+  const std::string title = on ? config_.title + " - paused (any key goes on)" : config_.title;
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+// --- Events -------------------------------------------------------------------
+
+void SdlHost::PumpEvents(Machine& machine) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) HandleEvent(machine, event);
+}
+
+void SdlHost::HandleEvent(Machine& machine, const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      // Closing the window ends the program at once, like a quit key.
+      exitRequested_ = true;
+      machine.RequestExit(0);
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) prescaleStale_ = true;
+      redraw_ = true;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      converter_ = FrameConverter();
+      prescaleStale_ = true;
+      redraw_ = true;
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& key = event.key.keysym;
+      const bool repeat = event.key.repeat != 0;
+      if (paused_) {
+        // As on the PC, the key that ends a pause is used up by it.
+        if (!repeat && !IsModifierKey(key.scancode)) SetPaused(false);
+        break;
+      }
+      const KeyAction action = TranslateKey(key.scancode, key.mod);
+      switch (action.kind) {
+        case KeyActionKind::kNone: break;
+        case KeyActionKind::kStroke: machine.keyboard().Press(action.stroke); break;
+        case KeyActionKind::kBreak:
+          if (!repeat) machine.keyboard().Break();
+          break;
+        case KeyActionKind::kFullscreen:
+          if (!repeat) ToggleFullscreen();
+          break;
+        case KeyActionKind::kScreenshot:
+          if (!repeat && config_.screenshot) config_.screenshot(machine);
+          break;
+        case KeyActionKind::kPause:
+          if (!repeat) SetPaused(true);
+          break;
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void SdlHost::ToggleFullscreen() {
+  fullscreen_ = !fullscreen_;
+  SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+  prescaleStale_ = true;
+  redraw_ = true;
+}
+
+// --- Pictures -----------------------------------------------------------------
+
+bool SdlHost::CursorOn(const Machine& machine) const {
+  return (machine.refreshCount() / kCursorBlinkRefreshes) % 2 == 0;
+}
+
+void SdlHost::Show(const Machine& machine) {
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return;
+  if (!redraw_ && !converter_.Changed(machine, CursorOn(machine))) return;
+  Draw(machine);
+  SDL_RenderPresent(renderer_);
+  lastPresent_ = WallClock();
+}
+
+bool SdlHost::EnsurePrescaleTarget(int w, int h) {
+  if (prescaled_ != nullptr && prescaledSize_ == Size{w, h}) return true;
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  prescaled_ = nullptr;
+  prescaledSize_ = {};
+  if (!SDL_RenderTargetSupported(renderer_)) return false;
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 &&
+      (w > info.max_texture_width || h > info.max_texture_height)) {
+    return false;
+  }
+  prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (prescaled_ == nullptr) return false;
+  SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+  prescaledSize_ = {w, h};
+  prescaleStale_ = true;
+  return true;
+}
+
+void SdlHost::Draw(const Machine& machine) {
+  const bool cursor = CursorOn(machine);
+  if (converter_.Changed(machine, cursor)) {
+    const SDL_Rect area{0, 0, FrameConverter::WidthOf(machine.mode()), FrameConverter::HeightOf(machine.mode())};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(picture_, &area, &pixels, &pitch) == 0) {
+      converter_.Convert(machine, cursor, static_cast<std::uint32_t*>(pixels), pitch / 4);
+      SDL_UnlockTexture(picture_);
+    }
+    shownMode_ = machine.mode();
+    prescaleStale_ = true;
+  }
+  redraw_ = false;
+
+  const int w = FrameConverter::WidthOf(shownMode_);
+  const int h = FrameConverter::HeightOf(shownMode_);
+  const SDL_Rect source{0, 0, w, h};
+  int outW = 0;
+  int outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  const Rect dest = FitPicture(w, h, config_.aspect, outW, outH);
+  const SDL_Rect target = ToSdl(dest);
+
+  bool viaPrescale = false;
+  if (config_.filter == Filter::kSharp) {
+    const Size k = SharpPrescale(w, h, dest.w, dest.h);
+    const bool exact = k.w * w == dest.w && k.h * h == dest.h;
+    if (!exact && EnsurePrescaleTarget(k.w * w, k.h * h)) {
+      if (prescaleStale_) {
+        SDL_SetRenderTarget(renderer_, prescaled_);
+        SDL_RenderCopy(renderer_, picture_, &source, nullptr);
+        prescaleStale_ = false;
+      }
+      viaPrescale = true;
+    }
+  }
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (viaPrescale) {
+    SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
+  } else {
+    SDL_RenderCopy(renderer_, picture_, &source, &target);
+  }
+}
+
+}  // namespace spindrel::sdl
