@@ -16,10 +16,10 @@ using spindrel::testing::ExitCodeOf;
 using spindrel::testing::TestPc;
 
 constexpr std::uint32_t kBlack = 0xFF000000;
-constexpr std::uint32_t kBlue = 0xFF0000AA;     // entry 1: (0, 0, 42)
-constexpr std::uint32_t kRed = 0xFFAA0000;      // entry 4: (42, 0, 0)
-constexpr std::uint32_t kGreen = 0xFF00AA00;    // entry 2: (0, 42, 0)
-constexpr std::uint32_t kYellow = 0xFFFFFF55;   // entry 14: (63, 63, 21)
+constexpr std::uint32_t kBlue = 0xFF0000AA;    // entry 1: (0, 0, 42)
+constexpr std::uint32_t kRed = 0xFFAA0000;     // entry 4: (42, 0, 0)
+constexpr std::uint32_t kGreen = 0xFF00AA00;   // entry 2: (0, 42, 0)
+constexpr std::uint32_t kYellow = 0xFFFFFF55;  // entry 14: (63, 63, 21)
 
 // Opens a 640 x 480 window on the off-screen driver with the software
 // renderer, so that pictures can be read back exactly.

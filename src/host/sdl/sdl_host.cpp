@@ -1,7 +1,12 @@
 #include "host/sdl/sdl_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "core/machine.h"
@@ -18,6 +23,29 @@ constexpr int kMaxWaitMs = 50;
 constexpr std::uint64_t kCursorBlinkRefreshes = 8;
 
 SDL_Rect ToSdl(const Rect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
+
+// SDL_Init for video. Without XDG_RUNTIME_DIR and WAYLAND_DISPLAY there is
+// no Wayland display to find, but SDL's probe for one still prints a line of
+// its own on stderr; that line is kept off the terminal, so that a machine
+// without a display gets only our one-line hint.
+bool InitVideo() {
+  const bool quietProbe = std::getenv("XDG_RUNTIME_DIR") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr;
+  int savedStderr = -1;
+  if (quietProbe) {
+    std::fflush(stderr);
+    savedStderr = dup(STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (savedStderr >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
+    if (devNull >= 0) close(devNull);
+  }
+  const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+  if (savedStderr >= 0) {
+    std::fflush(stderr);
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+  }
+  return ok;
+}
 
 }  // namespace
 
@@ -38,7 +66,7 @@ bool SdlHost::Open(std::string& error) {
   // The program turns SIGINT and SIGTERM into an orderly end itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  if (!InitVideo()) {
     error = SDL_GetError();
     return false;
   }
