@@ -3,7 +3,6 @@
 // converted again, and what window events do to the machine.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "host/sdl/sdl_host.h"
@@ -21,12 +20,14 @@ constexpr std::uint32_t kRed = 0xFFAA0000;     // entry 4: (42, 0, 0)
 constexpr std::uint32_t kGreen = 0xFF00AA00;   // entry 2: (0, 42, 0)
 constexpr std::uint32_t kYellow = 0xFFFFFF55;  // entry 14: (63, 63, 21)
 
-// Opens a 640 x 480 window on the off-screen driver with the software
-// renderer, so that pictures can be read back exactly.
-std::unique_ptr<SdlHost> OpenWindow(Filter filter, Aspect aspect, std::function<void(const Machine&)> shot = {}) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+// Opens a 640 x 480 window on the off-screen driver, drawn in memory or with
+// SDL's software renderer, so that pictures can be read back exactly.
+std::unique_ptr<SdlHost> OpenWindow(Filter filter, Aspect aspect, Drawing drawing = Drawing::kMemory,
+                                    std::function<void(const Machine&)> shot = {}) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   WindowConfig config;
+  config.drawing = drawing;
   config.scale = 2;
   config.filter = filter;
   config.aspect = aspect;
@@ -45,12 +46,12 @@ struct Picture {
 
 Picture ReadBack(SdlHost& host) {
   Picture p;
-  SDL_GetRendererOutputSize(host.renderer(), &p.w, &p.h);
-  p.px.resize(static_cast<std::size_t>(p.w) * p.h);
-  EXPECT_EQ(SDL_RenderReadPixels(host.renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, p.px.data(), p.w * 4), 0)
-      << SDL_GetError();
+  EXPECT_TRUE(host.ReadPixels(p.px, p.w, p.h)) << SDL_GetError();
   return p;
 }
+
+constexpr Drawing kDrawings[] = {Drawing::kMemory, Drawing::kRenderer};
+const char* NameOf(Drawing d) { return d == Drawing::kMemory ? "in memory" : "with the renderer"; }
 
 // Quadrants of mode 13h: blue, red above; green, yellow below.
 void DrawQuadrants(Machine& pc) {
@@ -88,52 +89,59 @@ TEST(WindowHost, Mode13hFillsThe43WindowInEveryFilter) {
       {"sharp, a taller window", Filter::kSharp, Aspect::kCrt, 600, 60, 539},
       {"square pixels", Filter::kSharp, Aspect::kSquare, 480, 40, 439},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto host = OpenWindow(c.filter, c.aspect);
-    ASSERT_TRUE(host);
-    SDL_SetWindowSize(host->window(), 640, c.windowH);
-    Machine pc(*host);
-    pc.SetMode13h();
-    DrawQuadrants(pc);
-    host->Draw(pc);
-    const Picture p = ReadBack(*host);
-    ASSERT_EQ(p.w, 640);
-    ASSERT_EQ(p.h, c.windowH);
-    EXPECT_EQ(PictureRows(p), std::make_pair(c.top, c.bottom));
-    const int mid = (c.top + c.bottom) / 2;
-    const int quarter = (c.bottom - c.top) / 4;
-    EXPECT_EQ(p.at(160, mid - quarter), kBlue);
-    EXPECT_EQ(p.at(480, mid - quarter), kRed);
-    EXPECT_EQ(p.at(160, mid + quarter), kGreen);
-    EXPECT_EQ(p.at(480, mid + quarter), kYellow);
-    // The picture reaches the window's sides.
-    EXPECT_EQ(p.at(0, mid - quarter), kBlue);
-    EXPECT_EQ(p.at(639, mid + quarter), kYellow);
+  for (const Drawing drawing : kDrawings) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(NameOf(drawing));
+      auto host = OpenWindow(c.filter, c.aspect, drawing);
+      ASSERT_TRUE(host);
+      EXPECT_EQ(host->drawsInMemory(), drawing == Drawing::kMemory);
+      SDL_SetWindowSize(host->window(), 640, c.windowH);
+      Machine pc(*host);
+      pc.SetMode13h();
+      DrawQuadrants(pc);
+      host->Draw(pc);
+      const Picture p = ReadBack(*host);
+      ASSERT_EQ(p.w, 640);
+      ASSERT_EQ(p.h, c.windowH);
+      EXPECT_EQ(PictureRows(p), std::make_pair(c.top, c.bottom));
+      const int mid = (c.top + c.bottom) / 2;
+      const int quarter = (c.bottom - c.top) / 4;
+      EXPECT_EQ(p.at(160, mid - quarter), kBlue);
+      EXPECT_EQ(p.at(480, mid - quarter), kRed);
+      EXPECT_EQ(p.at(160, mid + quarter), kGreen);
+      EXPECT_EQ(p.at(480, mid + quarter), kYellow);
+      // The picture reaches the window's sides.
+      EXPECT_EQ(p.at(0, mid - quarter), kBlue);
+      EXPECT_EQ(p.at(639, mid + quarter), kYellow);
+    }
   }
 }
 
 TEST(WindowHost, NearestScalingKeepsEveryPointSharp) {
   // A one-point checkerboard: in nearest scaling every point shows as a
   // block of pure colour, none lost, nothing blended.
-  auto host = OpenWindow(Filter::kNearest, Aspect::kCrt);
-  ASSERT_TRUE(host);
-  Machine pc(*host);
-  pc.SetMode13h();
-  for (int i = 0; i < 64000; ++i) pc.vram[i] = ((i % 320) + (i / 320)) % 2 == 0 ? 15 : 0;
-  host->Draw(pc);
-  const Picture p = ReadBack(*host);
-  auto changesAlong = [&](int x0, int y0, int dx, int dy, int n) {
-    int changes = 0;
-    for (int i = 1; i < n; ++i) {
-      const std::uint32_t c = p.at(x0 + i * dx, y0 + i * dy);
-      EXPECT_TRUE(c == kBlack || c == 0xFFFFFFFF) << std::hex << c;
-      if (c != p.at(x0 + (i - 1) * dx, y0 + (i - 1) * dy)) ++changes;
-    }
-    return changes;
-  };
-  for (int y : {0, 100, 479}) EXPECT_EQ(changesAlong(0, y, 1, 0, 640), 319) << "row " << y;
-  for (int x : {0, 333, 639}) EXPECT_EQ(changesAlong(x, 0, 0, 1, 480), 199) << "column " << x;
+  for (const Drawing drawing : kDrawings) {
+    SCOPED_TRACE(NameOf(drawing));
+    auto host = OpenWindow(Filter::kNearest, Aspect::kCrt, drawing);
+    ASSERT_TRUE(host);
+    Machine pc(*host);
+    pc.SetMode13h();
+    for (int i = 0; i < 64000; ++i) pc.vram[i] = ((i % 320) + (i / 320)) % 2 == 0 ? 15 : 0;
+    host->Draw(pc);
+    const Picture p = ReadBack(*host);
+    auto changesAlong = [&](int x0, int y0, int dx, int dy, int n) {
+      int changes = 0;
+      for (int i = 1; i < n; ++i) {
+        const std::uint32_t c = p.at(x0 + i * dx, y0 + i * dy);
+        EXPECT_TRUE(c == kBlack || c == 0xFFFFFFFF) << std::hex << c;
+        if (c != p.at(x0 + (i - 1) * dx, y0 + (i - 1) * dy)) ++changes;
+      }
+      return changes;
+    };
+    for (int y : {0, 100, 479}) EXPECT_EQ(changesAlong(0, y, 1, 0, 640), 319) << "row " << y;
+    for (int x : {0, 333, 639}) EXPECT_EQ(changesAlong(x, 0, 0, 1, 480), 199) << "column " << x;
+  }
 }
 
 TEST(WindowHost, FiltersBlendOnlyWhereTheyShould) {
@@ -151,46 +159,52 @@ TEST(WindowHost, FiltersBlendOnlyWhereTheyShould) {
       {"sharp", Filter::kSharp, 20, 60},
       {"linear", Filter::kLinear, 80, 100},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto host = OpenWindow(c.filter, Aspect::kCrt);
-    ASSERT_TRUE(host);
-    Machine pc(*host);
-    pc.SetMode13h();
-    for (int i = 0; i < 64000; ++i) pc.vram[i] = ((i % 320) + (i / 320)) % 2 == 0 ? 15 : 0;
-    host->Draw(pc);
-    const Picture p = ReadBack(*host);
-    int blended = 0;
-    for (std::uint32_t c : p.px) blended += (c != kBlack && c != 0xFFFFFFFF) ? 1 : 0;
-    const int percent = static_cast<int>(100LL * blended / static_cast<long long>(p.px.size()));
-    EXPECT_GE(percent, c.minPercent);
-    EXPECT_LE(percent, c.maxPercent);
+  for (const Drawing drawing : kDrawings) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(NameOf(drawing));
+      auto host = OpenWindow(c.filter, Aspect::kCrt, drawing);
+      ASSERT_TRUE(host);
+      Machine pc(*host);
+      pc.SetMode13h();
+      for (int i = 0; i < 64000; ++i) pc.vram[i] = ((i % 320) + (i / 320)) % 2 == 0 ? 15 : 0;
+      host->Draw(pc);
+      const Picture p = ReadBack(*host);
+      int blended = 0;
+      for (std::uint32_t c : p.px) blended += (c != kBlack && c != 0xFFFFFFFF) ? 1 : 0;
+      const int percent = static_cast<int>(100LL * blended / static_cast<long long>(p.px.size()));
+      EXPECT_GE(percent, c.minPercent);
+      EXPECT_LE(percent, c.maxPercent);
+    }
   }
 }
 
 TEST(WindowHost, TextModeFillsThe43WindowThroughTheDac) {
-  auto host = OpenWindow(Filter::kSharp, Aspect::kCrt);
-  ASSERT_TRUE(host);
-  Machine pc(*host);
-  pc.text().Clear(0x1F);  // white on blue
-  pc.text().SetCursor(24, 79);
-  host->Draw(pc);
-  Picture p = ReadBack(*host);
-  EXPECT_EQ(PictureRows(p), std::make_pair(0, 479));
-  EXPECT_EQ(p.at(320, 240), kBlue);
-  // A new colour for entry 1 shows at the next picture.
-  pc.PortDacWriteIndex(1);
-  pc.PortDacWriteData(63);
-  pc.PortDacWriteData(0);
-  pc.PortDacWriteData(0);
-  host->Draw(pc);
-  p = ReadBack(*host);
-  EXPECT_EQ(p.at(320, 240), 0xFFFF0000);
+  for (const Drawing drawing : kDrawings) {
+    SCOPED_TRACE(NameOf(drawing));
+    auto host = OpenWindow(Filter::kSharp, Aspect::kCrt, drawing);
+    ASSERT_TRUE(host);
+    Machine pc(*host);
+    pc.text().Clear(0x1F);  // white on blue
+    pc.text().SetCursor(24, 79);
+    host->Draw(pc);
+    Picture p = ReadBack(*host);
+    EXPECT_EQ(PictureRows(p), std::make_pair(0, 479));
+    EXPECT_EQ(p.at(320, 240), kBlue);
+    // A new colour for entry 1 shows at the next picture.
+    pc.PortDacWriteIndex(1);
+    pc.PortDacWriteData(63);
+    pc.PortDacWriteData(0);
+    pc.PortDacWriteData(0);
+    host->Draw(pc);
+    p = ReadBack(*host);
+    EXPECT_EQ(p.at(320, 240), 0xFFFF0000);
+  }
 }
 
 TEST(WindowHost, KeysGoToTheKeyboardAndWindowKeysStayInTheWindow) {
   int shots = 0;
-  auto host = OpenWindow(Filter::kSharp, Aspect::kCrt, [&](const Machine&) { ++shots; });
+  auto host = OpenWindow(Filter::kSharp, Aspect::kCrt, Drawing::kMemory, [&](const Machine&) { ++shots; });
   ASSERT_TRUE(host);
   Machine pc(*host);
   auto press = [&](SDL_Scancode key, Uint16 mod, bool repeat = false) {

@@ -145,7 +145,9 @@ class XvfbRun : public ::testing::Test {
   }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Env() const { return "DISPLAY=" + display_ + " SDL_VIDEO_X11_XRANDR=0 "; }
+  std::string Env() const {
+    return "env -u SDL_VIDEODRIVER -u SDL_RENDER_DRIVER DISPLAY=" + display_ + " SDL_VIDEO_X11_XRANDR=0 ";
+  }
 
   // Starts `program args` in the scratch folder; its exit code lands in "rc".
   void Start(const std::string& program, const std::string& args) {

@@ -47,6 +47,26 @@ bool InitVideo() {
   return ok;
 }
 
+// True when the renderer draws with OpenGL rasterised in software
+// (Mesa's llvmpipe or softpipe).
+bool SoftwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  const std::string name = info.name;
+  if (name != "opengl" && name != "opengles2") return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* text = getString(kGlRenderer);
+  if (text == nullptr) return false;
+  const std::string gl = reinterpret_cast<const char*>(text);
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (gl.find(soft) != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Nanos SdlHost::WallClock() {
@@ -74,7 +94,7 @@ bool SdlHost::Open(std::string& error) {
   // SDL falls back to drawing into memory when it finds no display; that
   // only makes sense when asked for by name.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // or the variable SDL_VIDEODRIVER
   if ((driver == "offscreen" || driver == "dummy") &&
       (asked == nullptr || std::string(asked).find(driver) == std::string::npos)) {
     error = "no display found";
@@ -97,6 +117,39 @@ bool SdlHost::Open(std::string& error) {
   }
   SDL_SetWindowMinimumSize(window_, 160, 120);
 
+  SDL_DisplayMode mode;
+  const int rate = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+  monitorPeriod_ = kNanosPerSecond / rate;
+
+  const bool rendererAsked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  bool memory = config_.drawing == Drawing::kMemory;
+  if (!memory) {
+    if (!OpenRenderer(error)) return false;
+    if (config_.drawing == Drawing::kAuto && !rendererAsked) {
+      SDL_RendererInfo info;
+      const bool accelerated =
+          SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+      // OpenGL drawn by the processor (Mesa's llvmpipe) or SDL's own
+      // software renderer costs far more than scaling in memory.
+      memory = !accelerated || SoftwareGl(renderer_);
+    }
+  }
+  if (memory) {
+    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    picture_ = nullptr;
+    renderer_ = nullptr;
+    if (!OpenMemory() && !OpenRenderer(error)) return false;
+  }
+
+  // Keys are read by position; no text input, no input method.
+  SDL_StopTextInput();
+  if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
+
+  return true;
+}
+
+bool SdlHost::OpenRenderer(std::string& error) {
   const Uint32 vsync = config_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, vsync);
@@ -106,10 +159,6 @@ bool SdlHost::Open(std::string& error) {
   }
   SDL_RendererInfo info;
   vsyncOn_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-  SDL_DisplayMode mode;
-  const int rate = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
-  monitorPeriod_ = kNanosPerSecond / rate;
-
   picture_ =
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kTextWidth, kTextHeight);
   if (picture_ == nullptr) {
@@ -117,14 +166,25 @@ bool SdlHost::Open(std::string& error) {
     return false;
   }
   SDL_SetTextureScaleMode(picture_, config_.filter == Filter::kLinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-
-  // Keys are read by position; no text input, no input method.
-  SDL_StopTextInput();
-  if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
-
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
+  return true;
+}
+
+bool SdlHost::OpenMemory() {
+  // The window's pixels go straight to the display server, not through
+  // OpenGL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return false;
+  const Uint32 format = surface->format->format;
+  if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) return false;
+  inMemory_ = true;
+  vsyncOn_ = false;
+  converted_.assign(static_cast<std::size_t>(kTextWidth) * kTextHeight, 0xFF000000u);
+  SDL_FillRect(surface, nullptr, 0);
+  SDL_UpdateWindowSurface(window_);
   return true;
 }
 
@@ -212,6 +272,7 @@ void SdlHost::HandleEvent(Machine& machine, const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) prescaleStale_ = true;
+      barsStale_ = true;
       redraw_ = true;
       break;
     case SDL_RENDER_TARGETS_RESET:
@@ -256,6 +317,7 @@ void SdlHost::ToggleFullscreen() {
   SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
   prescaleStale_ = true;
+  barsStale_ = true;
   redraw_ = true;
 }
 
@@ -269,8 +331,92 @@ void SdlHost::Show(const Machine& machine) {
   if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return;
   if (!redraw_ && !converter_.Changed(machine, CursorOn(machine))) return;
   Draw(machine);
-  SDL_RenderPresent(renderer_);
+  Present();
   lastPresent_ = WallClock();
+}
+
+void SdlHost::Draw(const Machine& machine) {
+  ConvertIfChanged(machine);
+  redraw_ = false;
+  if (inMemory_) {
+    DrawInMemory();
+  } else {
+    DrawWithRenderer();
+  }
+}
+
+void SdlHost::ConvertIfChanged(const Machine& machine) {
+  const bool cursor = CursorOn(machine);
+  if (!converter_.Changed(machine, cursor)) return;
+  const int w = FrameConverter::WidthOf(machine.mode());
+  if (inMemory_) {
+    converter_.Convert(machine, cursor, converted_.data(), w);
+  } else {
+    const SDL_Rect area{0, 0, w, FrameConverter::HeightOf(machine.mode())};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(picture_, &area, &pixels, &pitch) != 0) return;
+    converter_.Convert(machine, cursor, static_cast<std::uint32_t*>(pixels), pitch / 4);
+    SDL_UnlockTexture(picture_);
+  }
+  if (machine.mode() != shownMode_) barsStale_ = true;
+  shownMode_ = machine.mode();
+  prescaleStale_ = true;
+}
+
+void SdlHost::Present() {
+  if (!inMemory_) {
+    SDL_RenderPresent(renderer_);
+    return;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  if (barsStale_) {
+    SDL_UpdateWindowSurface(window_);
+    barsStale_ = false;
+    return;
+  }
+  const Rect dest = FitPicture(FrameConverter::WidthOf(shownMode_), FrameConverter::HeightOf(shownMode_),
+                               config_.aspect, surface->w, surface->h);
+  const SDL_Rect area = ToSdl(dest);
+  SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+}
+
+void SdlHost::DrawInMemory() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const int w = FrameConverter::WidthOf(shownMode_);
+  const int h = FrameConverter::HeightOf(shownMode_);
+  const Rect dest = FitPicture(w, h, config_.aspect, surface->w, surface->h);
+  if (!scaler_.ConfiguredFor(w, h, dest.w, dest.h, config_.filter)) {
+    scaler_.Configure(w, h, dest.w, dest.h, config_.filter);
+    barsStale_ = true;
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (barsStale_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  const int pitch = surface->pitch / 4;
+  auto* pixels = static_cast<std::uint32_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(dest.y) * pitch + dest.x;
+  scaler_.Scale(converted_.data(), w, pixels, pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+bool SdlHost::ReadPixels(std::vector<std::uint32_t>& pixels, int& w, int& h) {
+  if (!inMemory_) {
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    pixels.resize(static_cast<std::size_t>(w) * h);
+    return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return false;
+  w = surface->w;
+  h = surface->h;
+  pixels.resize(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
+                                                             static_cast<std::ptrdiff_t>(y) * surface->pitch);
+    for (int x = 0; x < w; ++x) pixels[static_cast<std::size_t>(y) * w + x] = row[x] | 0xFF000000u;
+  }
+  return true;
 }
 
 bool SdlHost::EnsurePrescaleTarget(int w, int h) {
@@ -292,21 +438,7 @@ bool SdlHost::EnsurePrescaleTarget(int w, int h) {
   return true;
 }
 
-void SdlHost::Draw(const Machine& machine) {
-  const bool cursor = CursorOn(machine);
-  if (converter_.Changed(machine, cursor)) {
-    const SDL_Rect area{0, 0, FrameConverter::WidthOf(machine.mode()), FrameConverter::HeightOf(machine.mode())};
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(picture_, &area, &pixels, &pitch) == 0) {
-      converter_.Convert(machine, cursor, static_cast<std::uint32_t*>(pixels), pitch / 4);
-      SDL_UnlockTexture(picture_);
-    }
-    shownMode_ = machine.mode();
-    prescaleStale_ = true;
-  }
-  redraw_ = false;
-
+void SdlHost::DrawWithRenderer() {
   const int w = FrameConverter::WidthOf(shownMode_);
   const int h = FrameConverter::HeightOf(shownMode_);
   const SDL_Rect source{0, 0, w, h};
@@ -330,8 +462,10 @@ void SdlHost::Draw(const Machine& machine) {
     }
   }
   SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  if (dest.w != outW || dest.h != outH) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   if (viaPrescale) {
     SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
   } else {

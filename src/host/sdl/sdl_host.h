@@ -7,16 +7,21 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/host_port.h"
 #include "host/sdl/frame_converter.h"
 #include "host/sdl/frame_pacer.h"
 #include "host/sdl/key_map.h"
 #include "host/sdl/picture_layout.h"
+#include "host/sdl/picture_scaler.h"
 
 namespace spindrel::sdl {
 
-enum class Filter { kNearest, kSharp, kLinear };
+// How pictures reach the window: through SDL's renderer (a graphics card
+// scales them), or scaled in memory and handed to the display server as they
+// are (cheaper when there is no graphics card to do it).
+enum class Drawing { kAuto, kRenderer, kMemory };
 
 struct WindowConfig {
   std::string title = "Spindrel";
@@ -25,6 +30,9 @@ struct WindowConfig {
   Filter filter = Filter::kSharp;
   Aspect aspect = Aspect::kCrt;
   bool vsync = false;
+  // kAuto: the renderer when it has a graphics card behind it (or when
+  // SDL_RENDER_DRIVER names one), memory otherwise.
+  Drawing drawing = Drawing::kAuto;
   // Called for F12 with the machine whose picture is to be saved.
   std::function<void(const Machine&)> screenshot;
 };
@@ -48,7 +56,11 @@ class SdlHost : public HostPort {
   void Show(const Machine& machine);
 
   SDL_Window* window() const { return window_; }
+  // nullptr when drawing in memory.
   SDL_Renderer* renderer() const { return renderer_; }
+  bool drawsInMemory() const { return inMemory_; }
+  // What the window shows (after Draw), as ARGB rows; for tests.
+  bool ReadPixels(std::vector<std::uint32_t>& pixels, int& w, int& h);
   bool paused() const { return paused_; }
   // Handles one window event (keys go to the machine's keyboard).
   void HandleEvent(Machine& machine, const SDL_Event& event);
@@ -67,6 +79,12 @@ class SdlHost : public HostPort {
   bool Ending() const;
   void ToggleFullscreen();
   void SetPaused(bool on);
+  bool OpenRenderer(std::string& error);
+  bool OpenMemory();
+  void ConvertIfChanged(const Machine& machine);
+  void DrawWithRenderer();
+  void DrawInMemory();
+  void Present();
   bool EnsurePrescaleTarget(int w, int h);
   bool CursorOn(const Machine& machine) const;
 
@@ -77,6 +95,11 @@ class SdlHost : public HostPort {
   SDL_Texture* prescaled_ = nullptr;  // render target of the sharp filter
   Size prescaledSize_;
   bool sdlStarted_ = false;
+
+  bool inMemory_ = false;
+  PictureScaler scaler_;
+  std::vector<std::uint32_t> converted_;  // the picture, for drawing in memory
+  bool barsStale_ = true;                 // the black bars need painting
 
   FrameConverter converter_;
   FramePacer pacer_;
