@@ -48,5 +48,5 @@ measure "demo (spindrel --seed 1)" "$build/spindrel" --seed 1 --until "${secs}s"
 measure "new picture every refresh" "$build/spindrel_window_bench" --play --seed 1 --until "${secs}s"
 echo
 echo "One picture converted and presented (CPU time, median of 5):"
-"$build/spindrel_window_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_filter='median' 2>/dev/null | grep -E '_median' || true
+"$build/spindrel_window_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
+  grep -E '_median' || true

@@ -202,6 +202,33 @@ TEST(WindowHost, TextModeFillsThe43WindowThroughTheDac) {
   }
 }
 
+TEST(WindowHost, RedrawingChangedRowsGivesTheSamePictureAsDrawingAll) {
+  // Pictures drawn one after another, each redrawing only what changed, end
+  // as the last picture drawn whole in a fresh window.
+  for (const Filter filter : {Filter::kNearest, Filter::kSharp, Filter::kLinear}) {
+    auto host = OpenWindow(filter, Aspect::kCrt);
+    ASSERT_TRUE(host);
+    Machine pc(*host);
+    pc.SetMode13h();
+    DrawQuadrants(pc);
+    host->Draw(pc);
+    for (int step = 0; step < 5; ++step) {
+      for (int x = 0; x < 320; ++x) pc.vram[x + 320 * (17 + 41 * step)] = static_cast<std::uint8_t>(32 + step + x % 7);
+      host->Draw(pc);
+    }
+    const Picture stepwise = ReadBack(*host);
+
+    auto fresh = OpenWindow(filter, Aspect::kCrt);
+    ASSERT_TRUE(fresh);
+    Machine pc2(*fresh);
+    pc2.SetMode13h();
+    pc2.vram = pc.vram;
+    fresh->Draw(pc2);
+    const Picture whole = ReadBack(*fresh);
+    EXPECT_TRUE(stepwise.px == whole.px);
+  }
+}
+
 TEST(WindowHost, KeysGoToTheKeyboardAndWindowKeysStayInTheWindow) {
   int shots = 0;
   auto host = OpenWindow(Filter::kSharp, Aspect::kCrt, Drawing::kMemory, [&](const Machine&) { ++shots; });
@@ -279,6 +306,32 @@ TEST(WindowConverter, ConvertsOnlyWhatChanged) {
   t.pc.PortDacWriteIndex(5);
   t.pc.PortDacWriteData(1);
   EXPECT_TRUE(conv.Changed(t.pc, true));
+}
+
+TEST(WindowConverter, ReportsTheRowsThatChanged) {
+  TestPc t;
+  t.pc.SetMode13h();
+  FrameConverter conv;
+  std::vector<std::uint32_t> px(720 * 400);
+  auto dirtyCount = [&] {
+    int n = 0;
+    for (int y = 0; y < 200; ++y) n += conv.dirtyRows()[y];
+    return n;
+  };
+  conv.Convert(t.pc, true, px.data(), 320);
+  EXPECT_EQ(dirtyCount(), 200);  // the first picture
+  t.pc.vram[57 * 320 + 3] = 9;
+  t.pc.vram[58 * 320 + 319] = 9;
+  conv.Convert(t.pc, true, px.data(), 320);
+  EXPECT_EQ(dirtyCount(), 2);
+  EXPECT_EQ(conv.dirtyRows()[57], 1);
+  EXPECT_EQ(conv.dirtyRows()[58], 1);
+  conv.Convert(t.pc, true, px.data(), 320);
+  EXPECT_EQ(dirtyCount(), 0);
+  t.pc.PortDacWriteIndex(200);
+  t.pc.PortDacWriteData(7);  // a new colour: every row may show it
+  conv.Convert(t.pc, true, px.data(), 320);
+  EXPECT_EQ(dirtyCount(), 200);
 }
 
 TEST(WindowConverter, DacColoursUseAllEightBits) {

@@ -93,5 +93,32 @@ TEST(WindowScaler, ScalesPixels) {
   }
 }
 
+TEST(WindowScaler, RedrawsOnlyTheRowsMadeFromChangedRows) {
+  // 4 rows of 1 point shown 2 x 9 rows, sharp: each point takes 2 or 3
+  // rows, and the rows on a seam mix two points.
+  const std::vector<std::uint32_t> src{0xFF000000, 0xFF404040, 0xFF808080, 0xFFC0C0C0};
+  PictureScaler s;
+  s.Configure(1, 4, 2, 9, Filter::kSharp);
+  std::vector<std::uint32_t> full(2 * 9, 0);
+  const auto all = s.Scale(src.data(), 1, full.data(), 2);
+  EXPECT_EQ(all, (std::vector<PictureScaler::Band>{{0, 9}}));
+
+  const auto taps = PictureScaler::Taps(4, 9, Filter::kSharp);
+  for (int changed = 0; changed < 4; ++changed) {
+    SCOPED_TRACE(changed);
+    std::vector<std::uint8_t> dirty(4, 0);
+    dirty[changed] = 1;
+    std::vector<std::uint32_t> dst(2 * 9, 0x12345678);
+    const auto bands = s.Scale(src.data(), 1, dst.data(), 2, dirty.data());
+    ASSERT_EQ(bands.size(), 1u);
+    for (int y = 0; y < 9; ++y) {
+      const bool fromChanged = taps[y].a == changed || taps[y].b == changed;
+      EXPECT_EQ(y >= bands[0].first && y < bands[0].end, fromChanged) << y;
+      // Rows written are as in the full picture; the others are untouched.
+      EXPECT_EQ(dst[y * 2], fromChanged ? full[y * 2] : 0x12345678u) << y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace spindrel::sdl

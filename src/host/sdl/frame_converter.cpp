@@ -24,7 +24,8 @@ bool SameText(const TextScreen& a, const TextScreen& b) {
 
 }  // namespace
 
-FrameConverter::FrameConverter() : vram_(kMode13hBytes), textPixels_(kTextWidth * kTextHeight) {}
+FrameConverter::FrameConverter()
+    : vram_(kMode13hBytes), textPixels_(kTextWidth * kTextHeight), dirty_(kTextHeight, 1) {}
 
 int FrameConverter::WidthOf(VideoMode mode) { return mode == VideoMode::kMode13h ? 320 : kTextWidth; }
 int FrameConverter::HeightOf(VideoMode mode) { return mode == VideoMode::kMode13h ? 200 : kTextHeight; }
@@ -41,26 +42,34 @@ bool FrameConverter::Changed(const Machine& machine, bool cursorOn) const {
   return cursorOn != cursorOn_ || !SameText(machine.text(), text_);
 }
 
-void FrameConverter::UpdateLookup(const Machine& machine) {
-  if (machine.dacVersion() == lookupVersion_) return;
+bool FrameConverter::UpdateLookup(const Machine& machine) {
+  if (machine.dacVersion() == lookupVersion_) return false;
   const DacTable& dac = machine.dac();
+  const bool changed = dac != dac_;
   for (int i = 0; i < 256; ++i) lookup_[i] = DacColour(dac, i);
   lookupVersion_ = machine.dacVersion();
   dac_ = dac;
+  return changed;
 }
 
 void FrameConverter::Convert(const Machine& machine, bool cursorOn, std::uint32_t* pixels, int pitch) {
-  UpdateLookup(machine);
+  const bool newColours = UpdateLookup(machine);
+  const bool newMode = !any_ || machine.mode() != mode_;
   any_ = true;
   mode_ = machine.mode();
   const std::uint8_t* src = nullptr;
   int width = 0;
   int height = 0;
   if (mode_ == VideoMode::kMode13h) {
-    std::memcpy(vram_.data(), machine.vram.data(), kMode13hBytes);
-    src = vram_.data();
     width = 320;
     height = 200;
+    for (int y = 0; y < height; ++y) {
+      const std::uint8_t* row = machine.vram.data() + y * width;
+      std::uint8_t* old = vram_.data() + y * width;
+      dirty_[y] = newMode || newColours || std::memcmp(row, old, width) != 0;
+      if (dirty_[y]) std::memcpy(old, row, width);
+    }
+    src = vram_.data();
   } else {
     text_ = machine.text();
     cursorOn_ = cursorOn;
@@ -68,6 +77,7 @@ void FrameConverter::Convert(const Machine& machine, bool cursorOn, std::uint32_
     src = textPixels_.data();
     width = kTextWidth;
     height = kTextHeight;
+    std::fill(dirty_.begin(), dirty_.end(), 1);
   }
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = src + y * width;

@@ -24,6 +24,11 @@ class FrameConverter {
   // width() x height() of them after the call) and remembers it.
   void Convert(const Machine& machine, bool cursorOn, std::uint32_t* pixels, int pitch);
 
+  // The rows of the last conversion that differ from the one before (all of
+  // them after a change of mode or colours, and in text mode), one flag per
+  // row of the picture.
+  const std::vector<std::uint8_t>& dirtyRows() const { return dirty_; }
+
   // Size of the picture of the machine's current mode: 320 x 200 or 720 x 400.
   static int WidthOf(VideoMode mode);
   static int HeightOf(VideoMode mode);
@@ -32,7 +37,8 @@ class FrameConverter {
   static std::uint32_t DacColour(const DacTable& dac, int index);
 
  private:
-  void UpdateLookup(const Machine& machine);
+  // Rebuilds the lookup if the DAC was written; true if its colours changed.
+  bool UpdateLookup(const Machine& machine);
 
   std::array<std::uint32_t, 256> lookup_{};
   std::uint64_t lookupVersion_ = 0;
@@ -46,6 +52,7 @@ class FrameConverter {
   bool cursorOn_ = false;
 
   std::vector<std::uint8_t> textPixels_;  // 720 x 400 colour indices
+  std::vector<std::uint8_t> dirty_;
 };
 
 }  // namespace spindrel::sdl

@@ -103,12 +103,20 @@ void PictureScaler::ResampleRow(const std::uint32_t* src, std::uint32_t* out) co
   }
 }
 
-void PictureScaler::Scale(const std::uint32_t* src, int srcPitch, std::uint32_t* dst, int dstPitch) {
+std::vector<PictureScaler::Band> PictureScaler::Scale(const std::uint32_t* src, int srcPitch, std::uint32_t* dst,
+                                                      int dstPitch, const std::uint8_t* dirtyRows) {
+  std::vector<Band> bands;
   int rowAFor = -1;  // the source row rowA_ holds
   int rowBFor = -1;
   const std::size_t rowBytes = static_cast<std::size_t>(dstW_) * sizeof(std::uint32_t);
   for (int y = 0; y < dstH_; ++y) {
     const Tap& t = yTaps_[y];
+    if (dirtyRows != nullptr && dirtyRows[t.a] == 0 && dirtyRows[t.b] == 0) continue;
+    if (!bands.empty() && bands.back().end == y) {
+      bands.back().end = y + 1;
+    } else {
+      bands.push_back({y, y + 1});
+    }
     std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dstPitch;
     if (t.a != rowAFor) {
       if (t.a == rowBFor) {
@@ -129,6 +137,7 @@ void PictureScaler::Scale(const std::uint32_t* src, int srcPitch, std::uint32_t*
     }
     BlendRows(rowA_.data(), rowB_.data(), t.weight, out, dstW_);
   }
+  return bands;
 }
 
 }  // namespace spindrel::sdl

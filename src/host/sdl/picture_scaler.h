@@ -20,9 +20,18 @@ class PictureScaler {
     return srcW == srcW_ && srcH == srcH_ && dstW == dstW_ && dstH == dstH_ && filter == filter_;
   }
 
+  // A band of destination rows [first, end).
+  struct Band {
+    int first = 0, end = 0;
+    bool operator==(const Band&) const = default;
+  };
+
   // Writes the scaled picture: `src` rows `srcPitch` pixels apart, `dst`
-  // rows `dstPitch` pixels apart.
-  void Scale(const std::uint32_t* src, int srcPitch, std::uint32_t* dst, int dstPitch);
+  // rows `dstPitch` pixels apart. With `dirtyRows` (a flag per source row)
+  // only the destination rows made from flagged rows are written. Returns
+  // the bands of destination rows written.
+  std::vector<Band> Scale(const std::uint32_t* src, int srcPitch, std::uint32_t* dst, int dstPitch,
+                          const std::uint8_t* dirtyRows = nullptr);
 
   // One destination pixel's sources along an axis: indices a and b and the
   // weight of b in 256ths (0 when the pixel takes a alone).

@@ -183,6 +183,7 @@ bool SdlHost::OpenMemory() {
   inMemory_ = true;
   vsyncOn_ = false;
   converted_.assign(static_cast<std::size_t>(kTextWidth) * kTextHeight, 0xFF000000u);
+  dirty_.assign(kTextHeight, 1);
   SDL_FillRect(surface, nullptr, 0);
   SDL_UpdateWindowSurface(window_);
   return true;
@@ -193,7 +194,10 @@ SdlHost::~SdlHost() {
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  if (sdlStarted_) SDL_Quit();
+  if (sdlStarted_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(0) == 0) SDL_Quit();
+  }
 }
 
 bool SdlHost::Ending() const { return exitRequested_ || Machine::pendingSignal != 0; }
@@ -351,6 +355,8 @@ void SdlHost::ConvertIfChanged(const Machine& machine) {
   const int w = FrameConverter::WidthOf(machine.mode());
   if (inMemory_) {
     converter_.Convert(machine, cursor, converted_.data(), w);
+    const auto& rows = converter_.dirtyRows();
+    for (std::size_t y = 0; y < rows.size(); ++y) dirty_[y] |= rows[y];
   } else {
     const SDL_Rect area{0, 0, w, FrameConverter::HeightOf(machine.mode())};
     void* pixels = nullptr;
@@ -369,17 +375,13 @@ void SdlHost::Present() {
     SDL_RenderPresent(renderer_);
     return;
   }
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return;
-  if (barsStale_) {
+  if (fullUpdate_) {
     SDL_UpdateWindowSurface(window_);
-    barsStale_ = false;
-    return;
+  } else if (!updateRects_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, updateRects_.data(), static_cast<int>(updateRects_.size()));
   }
-  const Rect dest = FitPicture(FrameConverter::WidthOf(shownMode_), FrameConverter::HeightOf(shownMode_),
-                               config_.aspect, surface->w, surface->h);
-  const SDL_Rect area = ToSdl(dest);
-  SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+  fullUpdate_ = false;
+  updateRects_.clear();
 }
 
 void SdlHost::DrawInMemory() {
@@ -396,8 +398,17 @@ void SdlHost::DrawInMemory() {
   if (barsStale_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   const int pitch = surface->pitch / 4;
   auto* pixels = static_cast<std::uint32_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(dest.y) * pitch + dest.x;
-  scaler_.Scale(converted_.data(), w, pixels, pitch);
+  // Only the rows that changed are scaled and sent again, unless the whole
+  // window needs painting.
+  const auto bands = scaler_.Scale(converted_.data(), w, pixels, pitch, barsStale_ ? nullptr : dirty_.data());
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  std::fill(dirty_.begin(), dirty_.end(), 0);
+  if (barsStale_) {
+    fullUpdate_ = true;
+    barsStale_ = false;
+  } else {
+    for (const auto& b : bands) updateRects_.push_back(SDL_Rect{dest.x, dest.y + b.first, dest.w, b.end - b.first});
+  }
 }
 
 bool SdlHost::ReadPixels(std::vector<std::uint32_t>& pixels, int& w, int& h) {

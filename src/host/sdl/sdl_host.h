@@ -99,7 +99,10 @@ class SdlHost : public HostPort {
   bool inMemory_ = false;
   PictureScaler scaler_;
   std::vector<std::uint32_t> converted_;  // the picture, for drawing in memory
-  bool barsStale_ = true;                 // the black bars need painting
+  bool barsStale_ = true;                 // the whole window needs painting
+  std::vector<std::uint8_t> dirty_;       // picture rows changed since last drawn
+  bool fullUpdate_ = false;               // send the whole window at the next present
+  std::vector<SDL_Rect> updateRects_;     // or these parts of it
 
   FrameConverter converter_;
   FramePacer pacer_;
