@@ -66,9 +66,13 @@ void BM_ConvertTextMode(benchmark::State& state) {
 BENCHMARK(BM_ConvertTextMode);
 
 // Converting and presenting a changed picture in the window, as a refresh
-// does, at the window's first size. Process CPU time, so that a renderer's
-// helper threads count too.
-void PresentBench(benchmark::State& state, sdl::Filter filter, bool text) {
+// does, at the window's first size: every row new (new colours, as palette
+// rotation gives) or one point changed (as a scene drawing a little at each
+// refresh gives). Process CPU time, so that a renderer's helper threads
+// count too.
+enum class Change { kAllRows, kOnePoint };
+
+void PresentBench(benchmark::State& state, sdl::Filter filter, bool text, Change change) {
   sdl::WindowConfig config;
   config.filter = filter;
   std::string error;
@@ -85,12 +89,17 @@ void PresentBench(benchmark::State& state, sdl::Filter filter, bool text) {
     pc.text().Clear(0x1F);
     pc.text().Write("The quick brown fox jumps over the lazy dog.");
   }
+  host->Show(pc);
   std::uint8_t n = 0;
   for (auto _ : state) {
-    if (!text) {
-      pc.vram[12345] = ++n;
+    ++n;
+    if (text) {
+      pc.text().Put(static_cast<std::uint8_t>('a' + n % 26));
+    } else if (change == Change::kOnePoint) {
+      pc.vram[12345] = n;
     } else {
-      pc.text().Put(static_cast<std::uint8_t>('a' + (++n % 26)));
+      pc.PortDacWriteIndex(7);
+      pc.PortDacWriteData(n & 63);
     }
     host->Show(pc);
   }
@@ -102,11 +111,19 @@ void PresentBench(benchmark::State& state, sdl::Filter filter, bool text) {
   state.SetLabel(how + " " + std::to_string(w) + "x" + std::to_string(h));
 }
 
-void BM_PresentMode13hSharp(benchmark::State& s) { PresentBench(s, sdl::Filter::kSharp, false); }
-void BM_PresentMode13hNearest(benchmark::State& s) { PresentBench(s, sdl::Filter::kNearest, false); }
-void BM_PresentTextSharp(benchmark::State& s) { PresentBench(s, sdl::Filter::kSharp, true); }
-BENCHMARK(BM_PresentMode13hSharp)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PresentMode13hNearest)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+void BM_PresentMode13hSharpAllRows(benchmark::State& s) {
+  PresentBench(s, sdl::Filter::kSharp, false, Change::kAllRows);
+}
+void BM_PresentMode13hNearestAllRows(benchmark::State& s) {
+  PresentBench(s, sdl::Filter::kNearest, false, Change::kAllRows);
+}
+void BM_PresentMode13hSharpOnePoint(benchmark::State& s) {
+  PresentBench(s, sdl::Filter::kSharp, false, Change::kOnePoint);
+}
+void BM_PresentTextSharp(benchmark::State& s) { PresentBench(s, sdl::Filter::kSharp, true, Change::kAllRows); }
+BENCHMARK(BM_PresentMode13hSharpAllRows)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentMode13hNearestAllRows)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentMode13hSharpOnePoint)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentTextSharp)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 // The busy stand-in for the demo.
@@ -142,7 +159,12 @@ int main(int argc, char** argv) {
     return spindrel::app::RunProgram(argc - 1, argv + 1, &spindrel::Busy);
   }
   benchmark::Initialize(&argc, argv);
+  // Video stays up between the windows the benchmarks open (SDL's X11
+  // support does not start a second time in one process).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const bool video = SDL_Init(SDL_INIT_VIDEO) == 0;
   benchmark::RunSpecifiedBenchmarks();
+  if (video) SDL_Quit();
   benchmark::Shutdown();
   return 0;
 }

@@ -29,6 +29,14 @@ void BlendRows(const std::uint32_t* a, const std::uint32_t* b, int w, std::uint3
   }
 }
 
+template <int K>
+void RepeatPoints(const std::uint32_t* src, int n, std::uint32_t* out) {
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t v = src[i];
+    for (int j = 0; j < K; ++j) out[i * K + j] = v;
+  }
+}
+
 }  // namespace
 
 std::vector<PictureScaler::Tap> PictureScaler::Taps(int src, int dst, Filter filter) {
@@ -85,13 +93,22 @@ void PictureScaler::Configure(int srcW, int srcH, int dstW, int dstH, Filter fil
 }
 
 void PictureScaler::ResampleRow(const std::uint32_t* src, std::uint32_t* out) const {
-  if (xRepeat_ > 0) {
-    // Every point becomes xRepeat_ equal pixels.
-    for (int i = 0; i < srcW_; ++i) {
-      const std::uint32_t v = src[i];
-      for (int j = 0; j < xRepeat_; ++j) *out++ = v;
-    }
-    return;
+  // Every point becomes xRepeat_ equal pixels; the usual factors get a loop
+  // of their own, which the compiler unrolls.
+  switch (xRepeat_) {
+    case 1: std::memcpy(out, src, static_cast<std::size_t>(srcW_) * sizeof(std::uint32_t)); return;
+    case 2: RepeatPoints<2>(src, srcW_, out); return;
+    case 3: RepeatPoints<3>(src, srcW_, out); return;
+    case 4: RepeatPoints<4>(src, srcW_, out); return;
+    case 5: RepeatPoints<5>(src, srcW_, out); return;
+    case 6: RepeatPoints<6>(src, srcW_, out); return;
+    case 0: break;
+    default:
+      for (int i = 0; i < srcW_; ++i) {
+        const std::uint32_t v = src[i];
+        for (int j = 0; j < xRepeat_; ++j) *out++ = v;
+      }
+      return;
   }
   if (xNearest_) {
     for (int x = 0; x < dstW_; ++x) out[x] = src[xTaps_[x].a];
