@@ -86,6 +86,9 @@ bool SdlHost::Open(std::string& error) {
   // The program turns SIGINT and SIGTERM into an orderly end itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // A window drawn in memory (ours, or SDL's software renderer) goes
+  // straight to the display server, not through OpenGL again.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!InitVideo()) {
     error = SDL_GetError();
     return false;
@@ -173,9 +176,6 @@ bool SdlHost::OpenRenderer(std::string& error) {
 }
 
 bool SdlHost::OpenMemory() {
-  // The window's pixels go straight to the display server, not through
-  // OpenGL.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return false;
   const Uint32 format = surface->format->format;
