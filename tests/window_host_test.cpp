@@ -332,6 +332,29 @@ TEST(WindowConverter, ReportsTheRowsThatChanged) {
   t.pc.PortDacWriteData(7);  // a new colour: every row may show it
   conv.Convert(t.pc, true, px.data(), 320);
   EXPECT_EQ(dirtyCount(), 200);
+
+  // Text mode: the first picture is new; then a blink of the cursor changes
+  // the rows of its cell only, and a character the rows of its line.
+  t.pc.SetTextMode();
+  t.pc.text().SetCursor(3, 0);
+  t.pc.romFont.fill(0xFF);  // every character a block, but the blank
+  std::fill_n(t.pc.romFont.begin() + 32 * 16, 16, 0);
+  conv.Convert(t.pc, true, px.data(), 720);
+  auto textDirty = [&] {
+    std::vector<int> rows;
+    for (int y = 0; y < 400; ++y) {
+      if (conv.dirtyRows()[y]) rows.push_back(y);
+    }
+    return rows;
+  };
+  EXPECT_EQ(textDirty().size(), 400u);
+  conv.Convert(t.pc, false, px.data(), 720);
+  EXPECT_EQ(textDirty(), (std::vector<int>{3 * 16 + 14, 3 * 16 + 15}));
+  t.pc.text().SetCursor(10, 5);
+  t.pc.text().Put('x');
+  conv.Convert(t.pc, false, px.data(), 720);
+  EXPECT_EQ(textDirty().size(), 16u);
+  EXPECT_EQ(textDirty().front(), 10 * 16);
 }
 
 TEST(WindowConverter, DacColoursUseAllEightBits) {

@@ -25,7 +25,10 @@ bool SameText(const TextScreen& a, const TextScreen& b) {
 }  // namespace
 
 FrameConverter::FrameConverter()
-    : vram_(kMode13hBytes), textPixels_(kTextWidth * kTextHeight), dirty_(kTextHeight, 1) {}
+    : vram_(kMode13hBytes),
+      textPixels_(kTextWidth * kTextHeight),
+      previousText_(kTextWidth * kTextHeight),
+      dirty_(kTextHeight, 1) {}
 
 int FrameConverter::WidthOf(VideoMode mode) { return mode == VideoMode::kMode13h ? 320 : kTextWidth; }
 int FrameConverter::HeightOf(VideoMode mode) { return mode == VideoMode::kMode13h ? 200 : kTextHeight; }
@@ -73,11 +76,15 @@ void FrameConverter::Convert(const Machine& machine, bool cursorOn, std::uint32_
   } else {
     text_ = machine.text();
     cursorOn_ = cursorOn;
-    RenderTextScreen(text_, machine.romFont, cursorOn, textPixels_.data());
-    src = textPixels_.data();
     width = kTextWidth;
     height = kTextHeight;
-    std::fill(dirty_.begin(), dirty_.end(), 1);
+    std::swap(textPixels_, previousText_);
+    RenderTextScreen(text_, machine.romFont, cursorOn, textPixels_.data());
+    for (int y = 0; y < height; ++y) {
+      dirty_[y] = newMode || newColours ||
+                  std::memcmp(textPixels_.data() + y * width, previousText_.data() + y * width, width) != 0;
+    }
+    src = textPixels_.data();
   }
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* in = src + y * width;

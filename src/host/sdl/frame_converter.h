@@ -25,8 +25,8 @@ class FrameConverter {
   void Convert(const Machine& machine, bool cursorOn, std::uint32_t* pixels, int pitch);
 
   // The rows of the last conversion that differ from the one before (all of
-  // them after a change of mode or colours, and in text mode), one flag per
-  // row of the picture.
+  // them after a change of mode or colours), one flag per row of the
+  // picture.
   const std::vector<std::uint8_t>& dirtyRows() const { return dirty_; }
 
   // Size of the picture of the machine's current mode: 320 x 200 or 720 x 400.
@@ -51,7 +51,8 @@ class FrameConverter {
   TextScreen text_;
   bool cursorOn_ = false;
 
-  std::vector<std::uint8_t> textPixels_;  // 720 x 400 colour indices
+  std::vector<std::uint8_t> textPixels_;    // 720 x 400 colour indices
+  std::vector<std::uint8_t> previousText_;  // the text picture before
   std::vector<std::uint8_t> dirty_;
 };
 
