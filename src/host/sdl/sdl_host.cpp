@@ -275,9 +275,18 @@ void SdlHost::HandleEvent(Machine& machine, const SDL_Event& event) {
       machine.RequestExit(0);
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) prescaleStale_ = true;
-      barsStale_ = true;
-      redraw_ = true;
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: prescaleStale_ = true; [[fallthrough]];
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          // The whole window is to be painted again.
+          barsStale_ = true;
+          redraw_ = true;
+          break;
+        default: break;
+      }
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
