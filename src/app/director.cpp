@@ -1,5 +1,7 @@
 #include "app/director.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "app/snapshot.h"
@@ -14,12 +16,24 @@ std::string FormatSeconds(Nanos t) {
   return buf;
 }
 
+namespace {
+
+RecorderSettings RecordingSettings(const Options& options) {
+  RecorderSettings settings;
+  settings.announce = ::isatty(STDERR_FILENO) == 1;
+  settings.progress = options.headless && settings.announce;
+  return settings;
+}
+
+}  // namespace
+
 Director::Director(HostPort& display, const Options& options, std::FILE* traceOut)
-    : display_(display), options_(options), traceOut_(traceOut) {
+    : display_(display), options_(options), traceOut_(traceOut), recorder_(RecordingSettings(options)) {
   for (std::size_t i = 0; i < options.script.size(); ++i) Add(Kind::kKeys, options.script[i].when, i);
   for (std::size_t i = 0; i < options.snapshots.size(); ++i) {
     if (options.snapshots[i].when.kind != When::Kind::kExit) Add(Kind::kSnapshot, options.snapshots[i].when, i);
   }
+  if (!options.record.empty()) Add(Kind::kRecord, options.recordFrom.value_or(When{}), 0);
   if (options.until) {
     Add(Kind::kUntil, *options.until, 0);
   } else if (options.headless) {
@@ -41,6 +55,11 @@ void Director::Recompute() {
   for (const Item& item : items_) {
     if (!item.done) next_ = std::min(next_, item.at);
   }
+}
+
+void Director::Refresh(Machine& machine, Nanos now) {
+  recorder_.AddFrame(machine, now);
+  display_.Refresh(machine, now);
 }
 
 Nanos Director::NextWakeup() const { return std::min(next_, display_.NextWakeup()); }
@@ -69,7 +88,11 @@ void Director::Wakeup(Machine& machine, Nanos now) {
       case Kind::kSnapshot:
         Snapshot(machine, options_.snapshots[due->index]);
         break;
+      case Kind::kRecord:
+        recorder_.Start(options_.record, machine, due->at);
+        break;
       case Kind::kUntil:
+        stoppedAt_ = due->at;
         machine.EndProgram(0);
       case Kind::kLimit:
         std::fprintf(stderr,
@@ -103,11 +126,15 @@ void Director::Snapshot(Machine& machine, const SnapshotRequest& request) {
 
 void Director::Trace(Nanos now, const std::string& what) {
   if (traceOut_ == nullptr) return;
+  recorder_.ClearProgress();
   std::fprintf(traceOut_, "trace %s %s\n", FormatSeconds(now).c_str(), what.c_str());
   std::fflush(traceOut_);
 }
 
 int Director::Finish(Machine& machine, int code) {
+  if (recorder_.active()) {
+    recorder_.Stop(stoppedAt_ != kNever ? stoppedAt_ : machine.Now());
+  }
   for (const SnapshotRequest& s : options_.snapshots) {
     if (s.when.kind == When::Kind::kExit) Snapshot(machine, s);
   }
@@ -116,9 +143,13 @@ int Director::Finish(Machine& machine, int code) {
       std::fprintf(stderr, "spindrel: snapshot \"%s\" not taken: the run ended before %s\n",
                    options_.snapshots[item.index].path.c_str(), item.when.text.c_str());
     }
+    if (item.kind == Kind::kRecord && !item.done) {
+      std::fprintf(stderr, "spindrel: recording \"%s\" not made: the run ended before %s\n",
+                   options_.record.c_str(), item.when.text.c_str());
+    }
   }
   Trace(machine.Now(), "exit " + std::to_string(code));
-  return (code == 0 && snapshotFailed_) ? 1 : code;
+  return (code == 0 && (snapshotFailed_ || recorder_.failed())) ? 1 : code;
 }
 
 }  // namespace spindrel::app

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/recorder.h"
 #include "core/host_port.h"
 
 namespace spindrel::app {
@@ -21,20 +22,21 @@ class Director : public HostPort {
  public:
   Director(HostPort& display, const Options& options, std::FILE* traceOut);
 
-  void Refresh(Machine& machine, Nanos now) override { display_.Refresh(machine, now); }
+  void Refresh(Machine& machine, Nanos now) override;
   Nanos NextWakeup() const override;
   void Wakeup(Machine& machine, Nanos now) override;
   void SceneStarted(Machine& machine, std::string_view name, Nanos now) override;
   bool RealTime() const override { return display_.RealTime(); }
   Nanos WallNow() const override { return display_.WallNow(); }
 
-  // The program ended with `code`: takes the "exit" snapshots, reports the
-  // snapshots never reached, writes the trace's exit line. Returns the exit
-  // code to use (1 instead of 0 when a snapshot could not be written).
+  // The program ended with `code`: completes the recording, takes the "exit"
+  // snapshots, reports the snapshots never reached, writes the trace's exit
+  // line. Returns the exit code to use (1 instead of 0 when a snapshot or the
+  // recording could not be written).
   int Finish(Machine& machine, int code);
 
  private:
-  enum class Kind { kKeys, kSnapshot, kUntil, kLimit };
+  enum class Kind { kKeys, kSnapshot, kUntil, kLimit, kRecord };
   struct Item {
     Kind kind;
     When when;
@@ -53,6 +55,8 @@ class Director : public HostPort {
   std::vector<Item> items_;
   Nanos next_ = kNever;
   bool snapshotFailed_ = false;
+  Recorder recorder_;
+  Nanos stoppedAt_ = kNever;  // the stop time, once it ended the run
 };
 
 // "12.345678": virtual seconds with six decimals.

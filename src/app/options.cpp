@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "app/record_format.h"
 #include "core/clock.h"
 
 namespace spindrel::app {
@@ -29,6 +30,10 @@ Running:
   --snapshot WHEN:FILE    save the display at WHEN as .png or .txt; repeatable
   --trace                 print scene starts and the exit on stderr
   --until WHEN            stop the run at WHEN (exit code 0)
+  --record FILE           record the display in virtual time, every refresh:
+                          FILE.gif, FILE.mp4, .mkv or .webm (made by ffmpeg),
+                          or a folder (end it with /) of numbered PNG pictures
+  --from WHEN             begin the recording at WHEN (default: the start)
   --font FILE             8x16 console font (PSF1 or PSF2, gzip or plain)
 
 Window:
@@ -49,8 +54,9 @@ Del F1..F12 Ctrl-A..Ctrl-Z Alt-A..Alt-Z Alt-0..Alt-9 Ctrl-Break, any printable
 character, and "text" to type a string.
 
 Exit status: 0 at the end of the demo or on a quit key; 2 for a usage error;
-100, 101 or a DOS error number (2, 3, 4, 5) when a cache file fails; 124 when
-a headless run reaches one hour of virtual time; 255 after Ctrl-Break.
+1 when a snapshot or the recording could not be made; 100, 101 or a DOS
+error number (2, 3, 4, 5) when a cache file fails; 124 when a headless run
+reaches one hour of virtual time; 255 after Ctrl-Break.
 )";
 }
 
@@ -184,6 +190,23 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.until = *when;
+    } else if (arg == "--record") {
+      if (!needValue()) return false;
+      std::string why;
+      if (!RecordFormatOf(value, why)) {
+        error = "--record: " + why;
+        return false;
+      }
+      o.record = value;
+    } else if (arg == "--from") {
+      if (!needValue()) return false;
+      std::string why;
+      auto when = ParseWhen(value, false, why);
+      if (!when) {
+        error = "--from: " + why;
+        return false;
+      }
+      o.recordFrom = *when;
     } else if (arg == "--font") {
       if (!needValue()) return false;
       o.fontPath = value;
@@ -214,6 +237,10 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
       error = "unknown option \"" + arg + "\"";
       return false;
     }
+  }
+  if (o.recordFrom && o.record.empty()) {
+    error = "--from needs --record";
+    return false;
   }
   return true;
 }

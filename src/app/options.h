@@ -28,6 +28,8 @@ struct Options {
   std::vector<ScriptLine> script;
   std::vector<SnapshotRequest> snapshots;
   std::optional<When> until;
+  std::string record;               // --record: a .gif, .mp4, .mkv, .webm or a folder
+  std::optional<When> recordFrom;   // --from: when the recording begins
   std::string fontPath;
   // Window options.
   bool fullscreen = false;

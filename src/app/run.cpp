@@ -11,6 +11,7 @@
 #include "app/console_font.h"
 #include "app/director.h"
 #include "app/options.h"
+#include "app/recorder.h"
 #include "app/window.h"
 #include "core/machine.h"
 #include "host/headless/headless_host.h"
@@ -60,6 +61,13 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
     if (!DirectoryWritable(s.path, error)) {
       std::fprintf(stderr, "spindrel: cannot write snapshot \"%s\": %s\n", s.path.c_str(), error.c_str());
       return 2;
+    }
+  }
+  if (!options.record.empty()) {
+    bool missingProgram = false;
+    if (!CheckRecordTarget(options.record, error, missingProgram)) {
+      std::fprintf(stderr, "spindrel: cannot record to \"%s\": %s\n", options.record.c_str(), error.c_str());
+      return missingProgram ? 1 : 2;
     }
   }
   Font8x16 font{};

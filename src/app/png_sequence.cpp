@@ -1,0 +1,61 @@
+#include "app/png_sequence.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/record_frame.h"
+
+namespace spindrel::app {
+
+std::string PngSequence::FileName(std::uint64_t index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame%06llu.png", static_cast<unsigned long long>(index));
+  return name;
+}
+
+bool PngSequence::Open(const std::string& path, std::string& error) {
+  folder_ = path;
+  while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
+  struct stat st {};
+  if (::stat(folder_.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) {
+      error = "it is a file, not a folder";
+      return false;
+    }
+  } else if (::mkdir(folder_.c_str(), 0777) != 0) {
+    error = std::string("cannot make the folder: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool PngSequence::Write(const IndexedImage& picture, Nanos /*start*/, int refreshes, std::string& error) {
+  ScaleToFrame(picture, kFrameWidth, kFrameHeightWide, frame_);
+  bytes_ = EncodePng(frame_);
+  for (int i = 0; i < refreshes; ++i) {
+    const std::string path = folder_ + "/" + FileName(frames_);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+      error = path + ": " + std::strerror(errno);
+      return false;
+    }
+    errno = 0;
+    const bool written = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
+    const int writeErr = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed) {
+      const int err = !written ? writeErr : errno;
+      error = path + ": " + (err != 0 ? std::strerror(err) : "write error");
+      return false;
+    }
+    ++frames_;
+  }
+  return true;
+}
+
+bool PngSequence::Finish(Nanos /*end*/, std::string& /*error*/) { return true; }
+
+}  // namespace spindrel::app

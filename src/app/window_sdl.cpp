@@ -1,0 +1,66 @@
+// The window host of this build: the SDL2 window, with F12 saving the picture
+// as a snapshot does.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "app/snapshot.h"
+#include "app/window.h"
+#include "host/sdl/sdl_host.h"
+
+namespace spindrel::app {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// spindrel-YYYYMMDD-HHMMSS.png in the current directory, with -2, -3...
+// added when that name is taken.
+std::string ScreenshotName() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = std::string("spindrel-") + stamp;
+  std::string name = base + ".png";
+  for (int n = 2; Exists(name); ++n) name = base + "-" + std::to_string(n) + ".png";
+  return name;
+}
+
+void SaveScreenshot(const Machine& machine) {
+  const std::string name = ScreenshotName();
+  std::string error;
+  if (WriteSnapshot(machine, name, error)) {
+    std::fprintf(stderr, "spindrel: screenshot saved as %s\n", name.c_str());
+  } else {
+    std::fprintf(stderr, "spindrel: cannot save screenshot \"%s\": %s\n", name.c_str(), error.c_str());
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<HostPort> MakeWindowHost(const Options& options, std::string& error) {
+  sdl::WindowConfig config;
+  config.fullscreen = options.fullscreen;
+  config.scale = options.scale;
+  config.filter = options.filter == "nearest"  ? sdl::Filter::kNearest
+                  : options.filter == "linear" ? sdl::Filter::kLinear
+                                               : sdl::Filter::kSharp;
+  config.aspect = options.aspect == "square" ? sdl::Aspect::kSquare : sdl::Aspect::kCrt;
+  config.vsync = options.vsync;
+  config.screenshot = &SaveScreenshot;
+  std::string why;
+  auto host = sdl::SdlHost::Create(config, why);
+  if (!host) {
+    error = "cannot open a window (" + why +
+            "); without a display, run with --headless (and --snapshot WHEN:FILE.png to see pictures)";
+    return nullptr;
+  }
+  return host;
+}
+
+}  // namespace spindrel::app

@@ -1,0 +1,315 @@
+// The window for real: the program runs under Xvfb, xdotool types on its
+// window with real key presses, and ImageMagick reads the window back.
+//
+// These tests wait for another process (the X server, the program, the
+// screenshot tools) and so poll files and pictures with a time limit; the
+// pictures and key codes they check do not depend on timing. They skip when
+// Xvfb, xdotool or ImageMagick's import are missing (the Debian packages
+// xvfb, xdotool and imagemagick).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace spindrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Sh(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+  const int rc = pclose(p);
+  if (status != nullptr) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+bool HaveTool(const std::string& name) {
+  int status = 0;
+  Sh("command -v " + name + " >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Polls `done` every 50 ms for up to `seconds`.
+bool WaitFor(const std::function<bool()>& done, int seconds = 20) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kBlue{0, 0, 170};
+constexpr Rgb kRed{170, 0, 0};
+constexpr Rgb kGreen{0, 170, 0};
+constexpr Rgb kYellow{255, 255, 85};
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  Rgb at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w || y >= h || rgb.size() < static_cast<std::size_t>(w) * h * 3) return {-1, -1, -1};
+    const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+// A binary PPM (P6, 8 bits) as ImageMagick writes it.
+bool ReadPpm(const fs::path& path, Image& img) {
+  const std::string data = ReadText(path);
+  std::size_t pos = 0;
+  auto token = [&]() {
+    while (pos < data.size()) {
+      if (data[pos] == '#') {
+        while (pos < data.size() && data[pos] != '\n') ++pos;
+      } else if (std::isspace(static_cast<unsigned char>(data[pos]))) {
+        ++pos;
+      } else {
+        break;
+      }
+    }
+    const std::size_t start = pos;
+    while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
+    return data.substr(start, pos - start);
+  };
+  if (token() != "P6") return false;
+  img.w = std::atoi(token().c_str());
+  img.h = std::atoi(token().c_str());
+  if (token() != "255" || img.w <= 0 || img.h <= 0) return false;
+  ++pos;
+  const std::size_t n = static_cast<std::size_t>(img.w) * img.h * 3;
+  if (data.size() < pos + n) return false;
+  img.rgb.assign(data.begin() + static_cast<std::ptrdiff_t>(pos), data.begin() + static_cast<std::ptrdiff_t>(pos + n));
+  return true;
+}
+
+// An X server of our own, a scratch folder, and one program run in it.
+class XvfbRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#if !SPINDREL_HAS_WINDOW
+    GTEST_SKIP() << "built without the window";
+#endif
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is missing (Debian packages xvfb, xdotool, imagemagick)";
+    }
+    char tmpl[] = "/tmp/spindrel-xvfb-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    const std::string pid = Sh("Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>'" + Path("display") + "' >'" +
+                               Path("xvfb.log") + "' 2>&1 & echo $!");
+    xvfbPid_ = std::atoi(pid.c_str());
+    ASSERT_GT(xvfbPid_, 0);
+    ASSERT_TRUE(WaitFor([&] { return ReadText(dir_ / "display").find('\n') != std::string::npos; }))
+        << "Xvfb did not start: " << ReadText(dir_ / "xvfb.log");
+    display_ = ":" + std::to_string(std::atoi(ReadText(dir_ / "display").c_str()));
+  }
+
+  void TearDown() override {
+    if (programPid_ > 0 && !fs::exists(dir_ / "rc")) {
+      kill(programPid_, SIGKILL);
+      WaitFor([&] { return fs::exists(dir_ / "rc"); }, 5);
+    }
+    if (xvfbPid_ > 0) kill(xvfbPid_, SIGTERM);
+    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  // The programs' environment: this X server, SDL's own choices. In a
+  // sanitizer build, the leak check at exit is left out: it reports blocks
+  // that the system's X and D-Bus libraries keep until the process ends.
+  std::string Env() const {
+    return "env -u SDL_VIDEODRIVER -u SDL_RENDER_DRIVER DISPLAY=" + display_ +
+           " SDL_VIDEO_X11_XRANDR=0 ASAN_OPTIONS=detect_leaks=0 ";
+  }
+
+  // Starts `program args` in the scratch folder; its exit code lands in "rc".
+  void Start(const std::string& program, const std::string& args) {
+    const std::string pid = Sh("cd '" + dir_.string() + "' || exit 1; (" + Env() + "'" + program + "' " + args +
+                               " >out.txt 2>err.txt </dev/null & echo $! >pid; wait $!; echo $? >rc.tmp; mv rc.tmp rc)"
+                               " >/dev/null 2>&1 &"
+                               " while [ ! -s pid ]; do sleep 0.01; done; cat pid");
+    programPid_ = std::atoi(pid.c_str());
+    ASSERT_GT(programPid_, 0);
+  }
+
+  // Exit code of the program once it has ended; -1 when it did not end.
+  int ExitCode(int seconds = 30) {
+    if (!WaitFor([&] { return fs::exists(dir_ / "rc"); }, seconds)) return -1;
+    return std::atoi(ReadText(dir_ / "rc").c_str());
+  }
+
+  std::string X(const std::string& args) { return Sh(Env() + "xdotool " + args + " 2>&1"); }
+
+  // The program's window, once it is on screen.
+  std::string Window() {
+    std::string id;
+    WaitFor([&] {
+      id = Sh(Env() + "xdotool search --onlyvisible --name '^Spindrel' 2>/dev/null | head -n 1");
+      while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back()))) id.pop_back();
+      return !id.empty() || fs::exists(dir_ / "rc");
+    });
+    return id;
+  }
+
+  // Reads the window back until `good` holds (the picture may still be on
+  // its way to the screen); returns the last picture read.
+  Image Shot(const std::string& window, const std::function<bool(const Image&)>& good) {
+    Image img;
+    WaitFor(
+        [&] {
+          Sh(Env() + "import -depth 8 -window " + window + " '" + Path("shot.ppm") + "' 2>/dev/null");
+          return ReadPpm(dir_ / "shot.ppm", img) && good(img);
+        },
+        10);
+    return img;
+  }
+
+  void Focus(const std::string& window) {
+    X("mousemove --window " + window + " 100 100");
+    X("windowfocus --sync " + window);
+  }
+
+  fs::path dir_;
+  std::string display_;
+  int xvfbPid_ = 0;
+  int programPid_ = 0;
+};
+
+#ifdef SPINDREL_WINDOW_CARD
+const char* const kCard = SPINDREL_WINDOW_CARD;
+#else
+const char* const kCard = "";
+#endif
+
+TEST_F(XvfbRun, CardShowsIn43AndRealKeysArriveAsBiosCodes) {
+  Start(kCard, "--seed 1 --trace --snapshot exit:keys.txt");
+  const std::string win = Window();
+  ASSERT_FALSE(win.empty()) << ReadText(dir_ / "err.txt");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "card"); }));
+
+  // The first window: 4:3, three times 320 x 240 on a 1280 x 1024 screen.
+  const std::string geometry = X("getwindowgeometry " + win);
+  EXPECT_NE(geometry.find("Geometry: 960x720"), std::string::npos) << geometry;
+
+  // The card fills it: white frame, four quadrants.
+  auto cardFills = [](const Image& i) {
+    return i.w == 960 && i.h == 720 && i.at(240, 180) == kBlue && i.at(720, 180) == kRed && i.at(240, 540) == kGreen &&
+           i.at(720, 540) == kYellow && i.at(1, 360) == kWhite && i.at(958, 360) == kWhite && i.at(480, 0) == kWhite &&
+           i.at(480, 719) == kWhite;
+  };
+  Image img = Shot(win, cardFills);
+  EXPECT_TRUE(cardFills(img)) << img.w << "x" << img.h << " " << img.at(240, 180) << " " << img.at(1, 360);
+
+  // A wide window: the picture stays 4:3, 800 x 600 between black bars.
+  X("windowsize --sync " + win + " 1100 600");
+  auto nearWhite = [](const Rgb& c) { return c.r >= 200 && c.g >= 200 && c.b >= 200; };
+  auto letterboxed = [&](const Image& i) {
+    return i.w == 1100 && i.h == 600 && i.at(75, 300) == kBlack && i.at(1025, 300) == kBlack &&
+           i.at(146, 300) == kBlack && i.at(953, 300) == kBlack && nearWhite(i.at(151, 300)) &&
+           nearWhite(i.at(948, 300)) && i.at(350, 150) == kBlue && i.at(750, 450) == kYellow;
+  };
+  img = Shot(win, letterboxed);
+  EXPECT_TRUE(letterboxed(img)) << img.w << "x" << img.h << " " << img.at(146, 300) << " " << img.at(151, 300) << " "
+                                << img.at(948, 300) << " " << img.at(953, 300);
+
+  // A key turns to the text page, white on blue, in the same 4:3 area.
+  Focus(win);
+  X("key space");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "text"); })) << ReadText(dir_ / "err.txt");
+  auto textPage = [](const Image& i) {
+    return i.w == 1100 && i.h == 600 && i.at(75, 300) == kBlack && i.at(1025, 300) == kBlack &&
+           i.at(550, 300) == kBlue && i.at(155, 590) == kBlue && i.at(945, 590) == kBlue;
+  };
+  img = Shot(win, textPage);
+  EXPECT_TRUE(textPage(img)) << img.w << "x" << img.h << " " << img.at(550, 300);
+
+  // Real key presses, by position: characters, Ctrl and Alt forms, function
+  // and editing keys. Pause holds the demo and the key that goes on is used
+  // up; F12 saves a screenshot; Esc is read last and ends the program.
+  X("key --delay 40 a shift+a ctrl+q alt+x F1 Return BackSpace Pause b c F12 Escape");
+  EXPECT_EQ(ExitCode(), 0) << ReadText(dir_ / "err.txt");
+  std::string keys = ReadText(dir_ / "keys.txt");
+  keys = keys.substr(0, keys.find_last_not_of('\n') + 1);
+  EXPECT_EQ(keys, "keys:\n32\n97\n65\n17\n0 45\n0 59\n13\n8\n99\n27");
+
+  const std::string err = ReadText(dir_ / "err.txt");
+  EXPECT_NE(err.find("spindrel: screenshot saved as spindrel-"), std::string::npos) << err;
+  int pngs = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("spindrel-") && name.ends_with(".png")) ++pngs;
+  }
+  EXPECT_EQ(pngs, 1);
+  EXPECT_NE(err.find(" exit 0"), std::string::npos) << err;
+}
+
+TEST_F(XvfbRun, TermSignalEndsTheWindowCleanly) {
+  Start(kCard, "--trace");
+  ASSERT_FALSE(Window().empty()) << ReadText(dir_ / "err.txt");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "card"); }));
+  kill(programPid_, SIGTERM);
+  EXPECT_EQ(ExitCode(), 128 + SIGTERM);
+  EXPECT_NE(ReadText(dir_ / "err.txt").find(" exit 143"), std::string::npos) << ReadText(dir_ / "err.txt");
+}
+
+TEST_F(XvfbRun, DemoPlaysInAWindowToItsEnd) {
+  Start(SPINDREL_BINARY, "--seed 1 --trace");
+  const std::string win = Window();
+  EXPECT_EQ(ExitCode(), 0) << ReadText(dir_ / "err.txt");
+  const std::string err = ReadText(dir_ / "err.txt");
+  EXPECT_NE(err.find("scene signature"), std::string::npos) << err;
+  EXPECT_NE(err.find("scene credits"), std::string::npos) << err;
+  EXPECT_NE(err.find(" exit 0"), std::string::npos) << err;
+}
+
+TEST(WindowWithoutDisplay, HintsAtHeadlessAndFails) {
+#if !SPINDREL_HAS_WINDOW
+  GTEST_SKIP() << "built without the window";
+#endif
+  char tmpl[] = "/tmp/spindrel-nodisplay-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  int status = 0;
+  const std::string err =
+      Sh(std::string("cd ") + tmpl +
+             " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" SPINDREL_BINARY "' --seed 1 2>&1 >/dev/null",
+         &status);
+  fs::remove_all(tmpl);
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+  EXPECT_NE(err.find("--snapshot"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace spindrel::testing
