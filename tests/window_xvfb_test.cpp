@@ -283,13 +283,34 @@ TEST_F(XvfbRun, TermSignalEndsTheWindowCleanly) {
   EXPECT_NE(ReadText(dir_ / "err.txt").find(" exit 143"), std::string::npos) << ReadText(dir_ / "err.txt");
 }
 
-TEST_F(XvfbRun, DemoPlaysInAWindowToItsEnd) {
+TEST_F(XvfbRun, TheDemoShowsItsBrickWallAndARealQuitKeyEndsIt) {
   Start(SPINDREL_BINARY, "--seed 1 --trace");
   const std::string win = Window();
+  ASSERT_FALSE(win.empty()) << ReadText(dir_ / "err.txt");
+
+  // The signature scene's wall, 4:3 in the first 960 x 720 window: mode 13h
+  // point (x, y) covers window columns 3x..3x+2 and rows 3.6y..3.6y+3.6. The
+  // wall colour (30, 0, 0) shows as (121, 0, 0); the middle row of the top
+  // joint is the light grey (60, 60, 60).
+  const Rgb wallColour{121, 0, 0};
+  auto wall = [&](const Image& i) {
+    const Rgb joint = i.at(3 * 150 + 1, static_cast<int>(3.5 * 3.6));
+    return i.w == 960 && i.h == 720 && i.at(3 * 300 + 1, static_cast<int>(30 * 3.6)) == wallColour &&
+           i.at(3 * 300 + 1, static_cast<int>(100 * 3.6 - 20)) == wallColour && joint.r > 200 && joint.r == joint.g &&
+           joint.g == joint.b;
+  };
+  const Image img = Shot(win, wall);
+  EXPECT_TRUE(wall(img)) << img.w << "x" << img.h << " " << img.at(3 * 300 + 1, static_cast<int>(30 * 3.6)) << " "
+                         << img.at(3 * 150 + 1, static_cast<int>(3.5 * 3.6));
+
+  // Esc, typed on the window, ends the program at the end of the stroke
+  // being lettered, with exit code 0.
+  Focus(win);
+  X("key Escape");
   EXPECT_EQ(ExitCode(), 0) << ReadText(dir_ / "err.txt");
   const std::string err = ReadText(dir_ / "err.txt");
   EXPECT_NE(err.find("scene signature"), std::string::npos) << err;
-  EXPECT_NE(err.find("scene credits"), std::string::npos) << err;
+  EXPECT_EQ(err.find("scene title"), std::string::npos) << err;
   EXPECT_NE(err.find(" exit 0"), std::string::npos) << err;
 }
 
