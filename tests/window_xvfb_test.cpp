@@ -257,7 +257,11 @@ TEST_F(XvfbRun, CardShowsIn43AndRealKeysArriveAsBiosCodes) {
   // Real key presses, by position: characters, Ctrl and Alt forms, function
   // and editing keys. Pause holds the demo and the key that goes on is used
   // up; F12 saves a screenshot; Esc is read last and ends the program.
-  X("key --delay 40 a shift+a ctrl+q alt+x F1 Return BackSpace Pause b c F12 Escape");
+  X("key --delay 40 a shift+a ctrl+q alt+x F1 Return BackSpace Pause b c F12 shift+F12");
+  // Shift+F12 has started a recording; a second one stops it.
+  ASSERT_TRUE(WaitFor([&] { return ReadText(dir_ / "err.txt").find("recording to \"spindrel-001.") != std::string::npos; }))
+      << ReadText(dir_ / "err.txt");
+  X("key --delay 200 shift+F12 Escape");
   EXPECT_EQ(ExitCode(), 0) << ReadText(dir_ / "err.txt");
   std::string keys = ReadText(dir_ / "keys.txt");
   keys = keys.substr(0, keys.find_last_not_of('\n') + 1);
@@ -271,6 +275,10 @@ TEST_F(XvfbRun, CardShowsIn43AndRealKeysArriveAsBiosCodes) {
     if (name.starts_with("spindrel-") && name.ends_with(".png")) ++pngs;
   }
   EXPECT_EQ(pngs, 1);
+  EXPECT_NE(err.find("spindrel: recorded \"spindrel-001."), std::string::npos) << err;
+  const bool mp4 = fs::exists(dir_ / "spindrel-001.mp4");
+  EXPECT_TRUE(mp4 || fs::exists(dir_ / "spindrel-001.gif"));
+  EXPECT_GT(fs::file_size(dir_ / (mp4 ? "spindrel-001.mp4" : "spindrel-001.gif")), 0u);
   EXPECT_NE(err.find(" exit 0"), std::string::npos) << err;
 }
 
