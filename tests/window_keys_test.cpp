@@ -93,7 +93,7 @@ const std::vector<KeyCase> kCases = {
     {"Alt-Enter", SDL_SCANCODE_RETURN, KMOD_LALT, KeyActionKind::kFullscreen, 0, 0},
     {"Alt-keypad Enter", SDL_SCANCODE_KP_ENTER, KMOD_RALT, KeyActionKind::kFullscreen, 0, 0},
     {"F12", SDL_SCANCODE_F12, KMOD_NONE, KeyActionKind::kScreenshot, 0, 0},
-    {"Shift-F12", SDL_SCANCODE_F12, KMOD_LSHIFT, KeyActionKind::kScreenshot, 0, 0},
+    {"Shift-F12", SDL_SCANCODE_F12, KMOD_LSHIFT, KeyActionKind::kRecord, 0, 0},
     // Keys that type nothing.
     {"Shift alone", SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, KeyActionKind::kNone, 0, 0},
     {"Caps Lock", SDL_SCANCODE_CAPSLOCK, KMOD_NONE, KeyActionKind::kNone, 0, 0},

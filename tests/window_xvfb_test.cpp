@@ -257,7 +257,11 @@ TEST_F(XvfbRun, CardShowsIn43AndRealKeysArriveAsBiosCodes) {
   // Real key presses, by position: characters, Ctrl and Alt forms, function
   // and editing keys. Pause holds the demo and the key that goes on is used
   // up; F12 saves a screenshot; Esc is read last and ends the program.
-  X("key --delay 40 a shift+a ctrl+q alt+x F1 Return BackSpace Pause b c F12 Escape");
+  X("key --delay 40 a shift+a ctrl+q alt+x F1 Return BackSpace Pause b c F12 shift+F12");
+  // Shift+F12 has started a recording; a second one stops it.
+  ASSERT_TRUE(WaitFor([&] { return ReadText(dir_ / "err.txt").find("recording to \"spindrel-001.") != std::string::npos; }))
+      << ReadText(dir_ / "err.txt");
+  X("key --delay 200 shift+F12 Escape");
   EXPECT_EQ(ExitCode(), 0) << ReadText(dir_ / "err.txt");
   std::string keys = ReadText(dir_ / "keys.txt");
   keys = keys.substr(0, keys.find_last_not_of('\n') + 1);
@@ -271,6 +275,10 @@ TEST_F(XvfbRun, CardShowsIn43AndRealKeysArriveAsBiosCodes) {
     if (name.starts_with("spindrel-") && name.ends_with(".png")) ++pngs;
   }
   EXPECT_EQ(pngs, 1);
+  EXPECT_NE(err.find("spindrel: recorded \"spindrel-001."), std::string::npos) << err;
+  const bool mp4 = fs::exists(dir_ / "spindrel-001.mp4");
+  EXPECT_TRUE(mp4 || fs::exists(dir_ / "spindrel-001.gif"));
+  EXPECT_GT(fs::file_size(dir_ / (mp4 ? "spindrel-001.mp4" : "spindrel-001.gif")), 0u);
   EXPECT_NE(err.find(" exit 0"), std::string::npos) << err;
 }
 
@@ -283,13 +291,34 @@ TEST_F(XvfbRun, TermSignalEndsTheWindowCleanly) {
   EXPECT_NE(ReadText(dir_ / "err.txt").find(" exit 143"), std::string::npos) << ReadText(dir_ / "err.txt");
 }
 
-TEST_F(XvfbRun, DemoPlaysInAWindowToItsEnd) {
+TEST_F(XvfbRun, TheDemoShowsItsBrickWallAndARealQuitKeyEndsIt) {
   Start(SPINDREL_BINARY, "--seed 1 --trace");
   const std::string win = Window();
+  ASSERT_FALSE(win.empty()) << ReadText(dir_ / "err.txt");
+
+  // The signature scene's wall, 4:3 in the first 960 x 720 window: mode 13h
+  // point (x, y) covers window columns 3x..3x+2 and rows 3.6y..3.6y+3.6. The
+  // wall colour (30, 0, 0) shows as (121, 0, 0); the middle row of the top
+  // joint is the light grey (60, 60, 60).
+  const Rgb wallColour{121, 0, 0};
+  auto wall = [&](const Image& i) {
+    const Rgb joint = i.at(3 * 150 + 1, static_cast<int>(3.5 * 3.6));
+    return i.w == 960 && i.h == 720 && i.at(3 * 300 + 1, static_cast<int>(30 * 3.6)) == wallColour &&
+           i.at(3 * 300 + 1, static_cast<int>(100 * 3.6 - 20)) == wallColour && joint.r > 200 && joint.r == joint.g &&
+           joint.g == joint.b;
+  };
+  const Image img = Shot(win, wall);
+  EXPECT_TRUE(wall(img)) << img.w << "x" << img.h << " " << img.at(3 * 300 + 1, static_cast<int>(30 * 3.6)) << " "
+                         << img.at(3 * 150 + 1, static_cast<int>(3.5 * 3.6));
+
+  // Esc, typed on the window, ends the program at the end of the stroke
+  // being lettered, with exit code 0.
+  Focus(win);
+  X("key Escape");
   EXPECT_EQ(ExitCode(), 0) << ReadText(dir_ / "err.txt");
   const std::string err = ReadText(dir_ / "err.txt");
   EXPECT_NE(err.find("scene signature"), std::string::npos) << err;
-  EXPECT_NE(err.find("scene credits"), std::string::npos) << err;
+  EXPECT_EQ(err.find("scene title"), std::string::npos) << err;
   EXPECT_NE(err.find(" exit 0"), std::string::npos) << err;
 }
 

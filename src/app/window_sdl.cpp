@@ -1,10 +1,12 @@
 // The window host of this build: the SDL2 window, with F12 saving the picture
-// as a snapshot does.
+// as a snapshot does and Shift+F12 starting and stopping a recording into the
+// current directory.
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <ctime>
 
+#include "app/recorder.h"
 #include "app/snapshot.h"
 #include "app/window.h"
 #include "host/sdl/sdl_host.h"
@@ -41,6 +43,26 @@ void SaveScreenshot(const Machine& machine) {
   }
 }
 
+// The window, and the recording that Shift+F12 starts and stops: every display
+// refresh goes to the recorder while it runs.
+class RecordingWindow : public HostPort {
+ public:
+  void Refresh(Machine& machine, Nanos now) override {
+    window->Refresh(machine, now);
+    recorder.AddFrame(machine, now);
+  }
+  Nanos NextWakeup() const override { return window->NextWakeup(); }
+  void Wakeup(Machine& machine, Nanos now) override { window->Wakeup(machine, now); }
+  void SceneStarted(Machine& machine, std::string_view name, Nanos now) override {
+    window->SceneStarted(machine, name, now);
+  }
+  bool RealTime() const override { return window->RealTime(); }
+  Nanos WallNow() const override { return window->WallNow(); }
+
+  Recorder recorder;  // completes a recording still running when the window goes
+  std::unique_ptr<sdl::SdlHost> window;
+};
+
 }  // namespace
 
 std::unique_ptr<HostPort> MakeWindowHost(const Options& options, std::string& error) {
@@ -53,9 +75,12 @@ std::unique_ptr<HostPort> MakeWindowHost(const Options& options, std::string& er
   config.aspect = options.aspect == "square" ? sdl::Aspect::kSquare : sdl::Aspect::kCrt;
   config.vsync = options.vsync;
   config.screenshot = &SaveScreenshot;
+  auto host = std::make_unique<RecordingWindow>();
+  Recorder& recorder = host->recorder;
+  config.record = [&recorder](const Machine& machine) { recorder.Toggle(machine, machine.Now()); };
   std::string why;
-  auto host = sdl::SdlHost::Create(config, why);
-  if (!host) {
+  host->window = sdl::SdlHost::Create(config, why);
+  if (!host->window) {
     error = "cannot open a window (" + why +
             "); without a display, run with --headless (and --snapshot WHEN:FILE.png to see pictures)";
     return nullptr;

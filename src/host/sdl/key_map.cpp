@@ -101,7 +101,7 @@ KeyAction TranslateKey(SDL_Scancode key, Uint16 mod) {
 
   // The window's own keys.
   if (key == SDL_SCANCODE_F11) return {KeyActionKind::kFullscreen, {}};
-  if (key == SDL_SCANCODE_F12) return {KeyActionKind::kScreenshot, {}};
+  if (key == SDL_SCANCODE_F12) return {shift ? KeyActionKind::kRecord : KeyActionKind::kScreenshot, {}};
   if (alt && (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER)) return {KeyActionKind::kFullscreen, {}};
   if (key == SDL_SCANCODE_PAUSE) return {ctrl ? KeyActionKind::kBreak : KeyActionKind::kPause, {}};
 

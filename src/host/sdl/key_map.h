@@ -18,6 +18,7 @@ enum class KeyActionKind {
   kBreak,       // Ctrl-Break
   kFullscreen,  // Alt+Enter, F11
   kScreenshot,  // F12
+  kRecord,      // Shift+F12: start or stop a recording
   kPause,       // Pause
 };
 

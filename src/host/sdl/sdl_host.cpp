@@ -315,6 +315,9 @@ void SdlHost::HandleEvent(Machine& machine, const SDL_Event& event) {
         case KeyActionKind::kScreenshot:
           if (!repeat && config_.screenshot) config_.screenshot(machine);
           break;
+        case KeyActionKind::kRecord:
+          if (!repeat && config_.record) config_.record(machine);
+          break;
         case KeyActionKind::kPause:
           if (!repeat) SetPaused(true);
           break;

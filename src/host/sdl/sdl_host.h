@@ -35,6 +35,8 @@ struct WindowConfig {
   Drawing drawing = Drawing::kAuto;
   // Called for F12 with the machine whose picture is to be saved.
   std::function<void(const Machine&)> screenshot;
+  // Called for Shift+F12: starts or stops a recording.
+  std::function<void(const Machine&)> record;
 };
 
 class SdlHost : public HostPort {
