@@ -16,8 +16,9 @@ build=${1:-$root/build/figures}
 "$root/scripts/ensure-packages" "$root/scripts/packages-run.txt" "$root/scripts/packages-test.txt"
 cmake -S "$root" -B "$build" -DSPINDREL_BENCH=ON >/dev/null
 targets=(spindrel)
+known=$(cmake --build "$build" --target help)
 for t in spindrel_window_card spindrel_window_bench spindrel_window_latency; do
-  cmake --build "$build" --target help | grep -q "\.\.\. $t\$" && targets+=("$t")
+  grep -q "\.\.\. $t\$" <<<"$known" && targets+=("$t")
 done
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
 bin="$build/spindrel"
@@ -30,11 +31,19 @@ trap cleanup EXIT
 
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) cores," \
   "$(free -g | awk '/^Mem:/ {print $2}') GiB; load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
-echo "Build: $(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt"), $("$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")" --version | head -n 1)"
+type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
+echo "Build: ${type:-RelWithDebInfo (the default)}," \
+  "$("$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")" --version | head -n 1)"
 echo
 
-echo "== Headless whole demo (seed 1, tests/data/answer_all.keys)"
-"$root/bench/whole_run.sh" "$bin"
+echo "== Headless whole demo (seed 1, tests/data/answer_all.keys; bench/whole_run.sh 7 times)"
+for _ in $(seq 7); do "$root/bench/whole_run.sh" "$bin"; done >"$scratch/whole.txt"
+cat "$scratch/whole.txt"
+for run in first second; do
+  sed -n "s/^$run run.*(\([0-9]*\)x real time)/\1/p" "$scratch/whole.txt" | sort -n |
+    awk -v run="$run" '{a[NR] = $1} END {printf "%s run: median %dx real time (min %dx, max %dx)\n", run,
+      a[int((NR + 1) / 2)], a[1], a[NR]}'
+done
 echo
 
 echo "== Peak memory (maximum resident set size)"
