@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <regex>
-#include <set>
 #include <string>
 
 #include "core/dos_files.h"
@@ -80,7 +79,7 @@ TEST_P(FaultFiles, EndsAsPromisedAndLeavesNoPartialFile) {
     case After::kUnchanged: EXPECT_EQ(after, before); break;
     case After::kBothComplete:
       ASSERT_EQ(after.size(), 2u);
-      EXPECT_TRUE(IsPlasmaImage(after.at("PLASMA.IMG")) || after.at("PLASMA.IMG") == before.at("PLASMA.IMG"));
+      EXPECT_TRUE(IsPlasmaImage(after.at("PLASMA.IMG")));
       EXPECT_TRUE(IsMandelImage(after.at("MANDEL.IMG")));
       break;
     case After::kNoCacheWritten:
