@@ -12,7 +12,7 @@
 # usage: bench/figures.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/figures}
+build=$(realpath -m "${1:-$root/build/figures}")
 "$root/scripts/ensure-packages" "$root/scripts/packages-run.txt" "$root/scripts/packages-test.txt"
 cmake -S "$root" -B "$build" -DSPINDREL_BENCH=ON >/dev/null
 targets=(spindrel)
