@@ -51,17 +51,12 @@ void BM_LensFrame(benchmark::State& state) {
   for (int i = 0; i < kPlasmaImageSize; ++i) (*image)[i] = static_cast<std::uint8_t>(128 + (i * 7 + i / 320) % 127);
   PlasmaImage = image.get();
   PaletteTickInstalled tick;
-  std::int16_t x = 159, y = 99, dx = 1, dy = 1;
+  LensCourse lens;
   const Nanos start = pc.Now();
   std::int64_t frames = 0;
   for (auto _ : state) {
-    x = static_cast<std::int16_t>(x + dx);
-    y = static_cast<std::int16_t>(y + dy);
-    if (x > 319) dx = -1;
-    if (x < 0) dx = 1;
-    if (y > 199) dy = -1;
-    if (y < 0) dy = 1;
-    DrawLens(x, y);
+    MoveLens(lens);
+    DrawLens(lens.x, lens.y);
     benchmark::DoNotOptimize(KeyPressed());
     ++frames;
   }

@@ -204,14 +204,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlasmaLensSettling,
 TEST(PlasmaLens, NoPointEverShowsLessThanItsImageValue) {
   DrawingPc d([](int i) { return 128 + (i * 31 + i / 320 * 17) % 127; });
   std::vector<bool> visited(65536, false);
-  std::int16_t x = 159, y = 99, dx = 1, dy = 1;
+  LensCourse lens;
   for (int frame = 1; frame <= 30000; ++frame) {
-    x = static_cast<std::int16_t>(x + dx);
-    y = static_cast<std::int16_t>(y + dy);
-    if (x > 319) dx = -1;
-    if (x < 0) dx = 1;
-    if (y > 199) dy = -1;
-    if (y < 0) dy = 1;
+    MoveLens(lens);
+    const std::int16_t x = lens.x;
+    const std::int16_t y = lens.y;
     DrawLens(x, y);
     for (int i = 1; i <= 20; ++i) {
       for (int j = 1; j <= 32; ++j) visited[static_cast<std::uint16_t>(x + j + 320 * (y + i))] = true;

@@ -20,21 +20,22 @@ void DrawLens(std::int16_t x, std::int16_t y) {
   }
 }
 
+void MoveLens(LensCourse& lens) {
+  lens.x = static_cast<std::int16_t>(lens.x + lens.dx);
+  lens.y = static_cast<std::int16_t>(lens.y + lens.dy);
+  if (lens.x > 319) lens.dx = -1;
+  if (lens.x < 0) lens.dx = 1;
+  if (lens.y > 199) lens.dy = -1;
+  if (lens.y < 0) lens.dy = 1;
+}
+
 void LensLoop() {
   ClearScreen();
   CheckQuit();
-  std::int16_t x = 159;
-  std::int16_t y = 99;
-  std::int16_t dx = 1;
-  std::int16_t dy = 1;
+  LensCourse lens;
   do {
-    x = static_cast<std::int16_t>(x + dx);
-    y = static_cast<std::int16_t>(y + dy);
-    if (x > 319) dx = -1;
-    if (x < 0) dx = 1;
-    if (y > 199) dy = -1;
-    if (y < 0) dy = 1;
-    DrawLens(x, y);
+    MoveLens(lens);
+    DrawLens(lens.x, lens.y);
   } while (!KeyPressed());
 }
 

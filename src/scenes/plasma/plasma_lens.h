@@ -15,6 +15,14 @@ void DrawLens(std::int16_t x, std::int16_t y);
 
 // Clears the screen, runs the quit check, then draws lens frames without a
 // pause until a key is waiting (the key is left waiting).
+// The lens's course: from (159, 99) diagonally, turning once it has stepped
+// past an edge (so x runs over -1..320 and y over -1..200).
+struct LensCourse {
+  std::int16_t x = 159, y = 99, dx = 1, dy = 1;
+};
+// Moves the lens one step and turns it at the edges.
+void MoveLens(LensCourse& lens);
+
 void LensLoop();
 
 }  // namespace spindrel
