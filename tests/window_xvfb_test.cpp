@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +21,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if SPINDREL_HAS_X11
+#include <X11/Xlib.h>
+
+#include "host/sdl/x11_error_guard.h"
+#endif
 
 namespace spindrel::testing {
 namespace {
@@ -259,8 +266,9 @@ TEST_F(XvfbRun, CardShowsIn43AndRealKeysArriveAsBiosCodes) {
   // up; F12 saves a screenshot; Esc is read last and ends the program.
   X("key --delay 40 a shift+a ctrl+q alt+x F1 Return BackSpace Pause b c F12 shift+F12");
   // Shift+F12 has started a recording; a second one stops it.
-  ASSERT_TRUE(WaitFor([&] { return ReadText(dir_ / "err.txt").find("recording to \"spindrel-001.") != std::string::npos; }))
-      << ReadText(dir_ / "err.txt");
+  ASSERT_TRUE(WaitFor([&] {
+    return ReadText(dir_ / "err.txt").find("recording to \"spindrel-001.") != std::string::npos;
+  })) << ReadText(dir_ / "err.txt");
   X("key --delay 200 shift+F12 Escape");
   EXPECT_EQ(ExitCode(), 0) << ReadText(dir_ / "err.txt");
   std::string keys = ReadText(dir_ / "keys.txt");
@@ -321,6 +329,57 @@ TEST_F(XvfbRun, TheDemoShowsItsBrickWallAndARealQuitKeyEndsIt) {
   EXPECT_EQ(err.find("scene title"), std::string::npos) << err;
   EXPECT_NE(err.find(" exit 0"), std::string::npos) << err;
 }
+
+#if SPINDREL_HAS_X11
+// What the window's own X connections meet as it closes: a message sent over
+// a second connection to a window the first one has just destroyed. With the
+// guard installed (as the window does before SDL starts) that message's
+// BadWindow passes; any other error still ends the process as Xlib's default
+// handler does. Each case runs in a child, whose exit code tells.
+struct LateRequest {
+  const char* name;
+  bool sendEvent;  // otherwise: map the gone window
+  int exitCode;
+};
+
+class LateRequests : public XvfbRun, public ::testing::WithParamInterface<LateRequest> {};
+
+TEST_P(LateRequests, OnlyAWakeupToAGoneWindowIsForgiven) {
+  const LateRequest c = GetParam();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sdl::GuardAgainstLateWakeupErrors();
+    Display* first = XOpenDisplay(display_.c_str());
+    Display* second = XOpenDisplay(display_.c_str());
+    if (first == nullptr || second == nullptr) _exit(3);
+    const ::Window window = XCreateSimpleWindow(first, DefaultRootWindow(first), 0, 0, 64, 64, 0, 0, 0);
+    XSync(first, False);
+    XDestroyWindow(first, window);
+    XSync(first, False);
+    if (c.sendEvent) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.format = 8;
+      XSendEvent(second, window, False, NoEventMask, &event);
+    } else {
+      XMapWindow(second, window);
+    }
+    XCloseDisplay(second);  // reads the server's answers, errors included
+    XCloseDisplay(first);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LateRequests,
+                         ::testing::Values(LateRequest{"WakeupMessage", true, 0}, LateRequest{"MapRequest", false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 TEST(WindowWithoutDisplay, HintsAtHeadlessAndFails) {
 #if !SPINDREL_HAS_WINDOW

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "core/machine.h"
+#include "host/sdl/x11_error_guard.h"
 #include "host/text_render.h"
 
 namespace spindrel::sdl {
@@ -38,6 +39,7 @@ bool InitVideo() {
     if (savedStderr >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
     if (devNull >= 0) close(devNull);
   }
+  GuardAgainstLateWakeupErrors();
   const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
   if (savedStderr >= 0) {
     std::fflush(stderr);
