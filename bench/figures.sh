@@ -72,7 +72,7 @@ if ! command -v Xvfb >/dev/null || [[ ! -x "$build/spindrel_window_latency" || !
   exit 0
 fi
 echo "== Window under Xvfb (1280x1024x24, no graphics card; the test card program)"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$scratch/display" 2>/dev/null &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$scratch/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [[ -s "$scratch/display" ]] && break; sleep 0.1; done
 mkdir -p "$scratch/card"

@@ -1,11 +1,11 @@
 // The window for real: the program runs under Xvfb, xdotool types on its
-// window with real key presses, and ImageMagick reads the window back.
+// window with real key presses, and the test reads the window back from the
+// X server.
 //
 // These tests wait for another process (the X server, the program, the
 // screenshot tools) and so poll files and pictures with a time limit; the
 // pictures and key codes they check do not depend on timing. They skip when
-// Xvfb, xdotool or ImageMagick's import are missing (the Debian packages
-// xvfb, xdotool and imagemagick).
+// Xvfb or xdotool are missing (the Debian packages xvfb and xdotool).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -24,6 +24,7 @@
 
 #if SPINDREL_HAS_X11
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "host/sdl/x11_error_guard.h"
 #endif
@@ -91,50 +92,65 @@ struct Image {
   }
 };
 
-// A binary PPM (P6, 8 bits) as ImageMagick writes it.
-bool ReadPpm(const fs::path& path, Image& img) {
-  const std::string data = ReadText(path);
-  std::size_t pos = 0;
-  auto token = [&]() {
-    while (pos < data.size()) {
-      if (data[pos] == '#') {
-        while (pos < data.size() && data[pos] != '\n') ++pos;
-      } else if (std::isspace(static_cast<unsigned char>(data[pos]))) {
-        ++pos;
-      } else {
-        break;
+#if SPINDREL_HAS_X11
+// Reads a window's picture from the X server (a 24-bit TrueColor screen).
+// Errors (the window gone, not viewable) leave the picture empty instead of
+// ending the test process.
+bool ReadWindow(const std::string& display, const std::string& windowId, Image& img) {
+  img = Image{};
+  const ::Window window = std::strtoul(windowId.c_str(), nullptr, 10);
+  Display* dpy = XOpenDisplay(display.c_str());
+  if (dpy == nullptr || window == 0) {
+    if (dpy != nullptr) XCloseDisplay(dpy);
+    return false;
+  }
+  const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XWindowAttributes attrs{};
+  XImage* x = nullptr;
+  if (XGetWindowAttributes(dpy, window, &attrs) != 0 && attrs.map_state == IsViewable) {
+    x = XGetImage(dpy, window, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+  }
+  if (x != nullptr && x->red_mask == 0xFF0000 && x->green_mask == 0xFF00 && x->blue_mask == 0xFF) {
+    img.w = x->width;
+    img.h = x->height;
+    img.rgb.resize(static_cast<std::size_t>(img.w) * img.h * 3);
+    for (int y = 0; y < img.h; ++y) {
+      for (int xx = 0; xx < img.w; ++xx) {
+        const unsigned long p = XGetPixel(x, xx, y);
+        unsigned char* out = &img.rgb[(static_cast<std::size_t>(y) * img.w + xx) * 3];
+        out[0] = static_cast<unsigned char>(p >> 16);
+        out[1] = static_cast<unsigned char>(p >> 8);
+        out[2] = static_cast<unsigned char>(p);
       }
     }
-    const std::size_t start = pos;
-    while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    return data.substr(start, pos - start);
-  };
-  if (token() != "P6") return false;
-  img.w = std::atoi(token().c_str());
-  img.h = std::atoi(token().c_str());
-  if (token() != "255" || img.w <= 0 || img.h <= 0) return false;
-  ++pos;
-  const std::size_t n = static_cast<std::size_t>(img.w) * img.h * 3;
-  if (data.size() < pos + n) return false;
-  img.rgb.assign(data.begin() + static_cast<std::ptrdiff_t>(pos), data.begin() + static_cast<std::ptrdiff_t>(pos + n));
-  return true;
+  }
+  if (x != nullptr) XDestroyImage(x);
+  XSync(dpy, False);
+  XCloseDisplay(dpy);
+  XSetErrorHandler(previous);
+  return img.w > 0;
 }
+#endif
 
 // An X server of our own, a scratch folder, and one program run in it.
 class XvfbRun : public ::testing::Test {
  protected:
   void SetUp() override {
-#if !SPINDREL_HAS_WINDOW
-    GTEST_SKIP() << "built without the window";
+#if !SPINDREL_HAS_WINDOW || !SPINDREL_HAS_X11
+    GTEST_SKIP() << "built without the window under X11";
 #endif
-    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is missing (Debian packages xvfb, xdotool, imagemagick)";
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is missing (Debian packages xvfb, xdotool)";
     }
     char tmpl[] = "/tmp/spindrel-xvfb-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    const std::string pid = Sh("Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>'" + Path("display") + "' >'" +
-                               Path("xvfb.log") + "' 2>&1 & echo $!");
+    // -noreset: by default the server starts over whenever its last client
+    // leaves, and closes a connection that is still being set up at that
+    // moment; a tool polling for the window (xdotool) could leave just as
+    // the program connected, and the program then found no display.
+    const std::string pid = Sh("Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>'" + Path("display") +
+                               "' >'" + Path("xvfb.log") + "' 2>&1 & echo $!");
     xvfbPid_ = std::atoi(pid.c_str());
     ASSERT_GT(xvfbPid_, 0);
     ASSERT_TRUE(WaitFor([&] { return ReadText(dir_ / "display").find('\n') != std::string::npos; }))
@@ -176,13 +192,21 @@ class XvfbRun : public ::testing::Test {
     return std::atoi(ReadText(dir_ / "rc").c_str());
   }
 
-  std::string X(const std::string& args) { return Sh(Env() + "xdotool " + args + " 2>&1"); }
+  // Runs one of the X tools against this server; none may hang the test.
+  std::string Tool(const std::string& command) {
+    int status = 0;
+    const std::string out = Sh("timeout 20 " + Env() + command, &status);
+    if (status == 124) ADD_FAILURE() << "no answer within 20 s: " << command;
+    return out;
+  }
+
+  std::string X(const std::string& args) { return Tool("xdotool " + args + " 2>&1"); }
 
   // The program's window, once it is on screen.
   std::string Window() {
     std::string id;
     WaitFor([&] {
-      id = Sh(Env() + "xdotool search --onlyvisible --name '^Spindrel' 2>/dev/null | head -n 1");
+      id = Tool("xdotool search --onlyvisible --name '^Spindrel' 2>/dev/null | head -n 1");
       while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back()))) id.pop_back();
       return !id.empty() || fs::exists(dir_ / "rc");
     });
@@ -193,12 +217,9 @@ class XvfbRun : public ::testing::Test {
   // its way to the screen); returns the last picture read.
   Image Shot(const std::string& window, const std::function<bool(const Image&)>& good) {
     Image img;
-    WaitFor(
-        [&] {
-          Sh(Env() + "import -depth 8 -window " + window + " '" + Path("shot.ppm") + "' 2>/dev/null");
-          return ReadPpm(dir_ / "shot.ppm", img) && good(img);
-        },
-        10);
+#if SPINDREL_HAS_X11
+    WaitFor([&] { return ReadWindow(display_, window, img) && good(img); }, 10);
+#endif
     return img;
   }
 
