@@ -17,8 +17,6 @@
 namespace spindrel::testing {
 namespace {
 
-using mandel::StrokeList;
-
 // --- The stroke table ------------------------------------------------------------------------
 
 struct GroupCase {
@@ -52,7 +50,7 @@ TEST(MandelTitleStrokes, GroupsHaveTheirChainsAndRegions) {
     EXPECT_EQ(ChainSizes(g.strokes), g.chains);
     // A walk stays within the box of its end points.
     int xMin = 320, xMax = -1, yMin = 200, yMax = -1;
-    for (const mandel::Stroke& s : g.strokes) {
+    for (const Stroke& s : g.strokes) {
       xMin = std::min({xMin, int{s.x1}, int{s.x2}});
       xMax = std::max({xMax, int{s.x1}, int{s.x2}});
       yMin = std::min({yMin, int{s.y1}, int{s.y2}});
@@ -70,11 +68,11 @@ TEST(MandelTitleStrokes, GroupsHaveTheirChainsAndRegions) {
 }
 
 // The points a walk from (x1, y1) to (x2, y2) visits, both ends included.
-std::vector<mandel::Point> Walk(const mandel::Stroke& s) {
-  std::vector<mandel::Point> points{{s.x1, s.y1}};
+std::vector<Point> Walk(const Stroke& s) {
+  std::vector<Point> points{{s.x1, s.y1}};
   std::int16_t x = s.x1, y = s.y1;
   while (x != s.x2 || y != s.y2) {
-    mandel::StepToward(x, y, s.x2, s.y2);
+    StepToward(x, y, s.x2, s.y2);
     points.push_back({x, y});
     if (points.size() > 1000) break;
   }
@@ -90,7 +88,7 @@ TEST(MandelTitleStrokes, AWalkGoesDiagonallyThenStraight) {
     EXPECT_EQ(walk[i].y, expected[i][1]);
   }
   struct Case {
-    mandel::Stroke s;
+    Stroke s;
     std::size_t points;
   };
   for (const Case c : {Case{{5, 5, 5, 5}, 1}, Case{{20, 30, 17, 0}, 31}, Case{{9, 0, 0, 2}, 10}}) {
@@ -261,8 +259,8 @@ TEST(MandelTitleBlocks, TheDrawingPassColoursExactlyItsBlocksWithColours1To15) {
     ShadedMode = true;
     DrawMandelTitle();
     std::vector<bool> covered(64000, false);
-    for (const mandel::Stroke& s : mandel::TitleStrokes) {
-      for (const mandel::Point& p : Walk(s)) {
+    for (const Stroke& s : mandel::TitleStrokes) {
+      for (const Point& p : Walk(s)) {
         for (int r = 0; r < 7; ++r) {
           for (int c = 0; c < 8; ++c) covered[static_cast<std::size_t>(p.x + c + 320 * (p.y + r))] = true;
         }

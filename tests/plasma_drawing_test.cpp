@@ -41,7 +41,7 @@ TEST(PlasmaTitleStrokes, ElevenChainsInTheirRegions) {
   const auto& s = plasma::kTitleStrokes;
   ASSERT_EQ(s.size(), 82u);
   // Chains: each stroke starts where the one before ended, except at a chain's start.
-  std::vector<std::vector<plasma::Stroke>> chains;
+  std::vector<std::vector<Stroke>> chains;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (i == 0 || s[i].x1 != s[i - 1].x2 || s[i].y1 != s[i - 1].y2) chains.emplace_back();
     chains.back().push_back(s[i]);
@@ -66,7 +66,7 @@ TEST(PlasmaTitleStrokes, ElevenChainsInTheirRegions) {
   // The single strokes are the crossbars of the A before them: level, and
   // between that letter's leftmost and rightmost points.
   for (std::size_t c : {3u, 7u}) {
-    const plasma::Stroke bar = chains[c][0];
+    const Stroke bar = chains[c][0];
     EXPECT_EQ(bar.y1, bar.y2);
     int left = 320, right = 0;
     for (const auto& k : chains[c - 1]) {
@@ -81,7 +81,7 @@ TEST(PlasmaTitleStrokes, ElevenChainsInTheirRegions) {
 // --- Revealing strokes ----------------------------------------------------------------------
 
 struct StrokeCase {
-  plasma::Stroke stroke;
+  Stroke stroke;
   std::vector<std::pair<int, int>> walk;  // block corners, in order
 };
 

@@ -50,7 +50,7 @@ void ShowMandelTitle() {
 }
 
 void DrawMandelTitle() {
-  for (const mandel::Stroke& s : mandel::TitleStrokes) BlockStroke(s.x1, s.y1, s.x2, s.y2);
+  for (const Stroke& s : mandel::TitleStrokes) BlockStroke(s.x1, s.y1, s.x2, s.y2);
 }
 
 void BlockStroke(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
@@ -63,7 +63,7 @@ void BlockStroke(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t
   CornerValues.bottomRight = SampleCorner(Add16(x, kTitleBlockSize), Add16(y, kTitleBlockSize));
   Stamp(x, y);
   while (x != x2 || y != y2) {
-    mandel::StepToward(x, y, x2, y2);
+    StepToward(x, y, x2, y2);
     if (!ShadedMode) Delay(1);
     Stamp(x, y);
   }

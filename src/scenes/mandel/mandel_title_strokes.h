@@ -4,7 +4,7 @@
 // One chain of strokes per line.
 #pragma once
 
-#include "scenes/mandel/title_walk.h"
+#include "core/stroke.h"
 
 namespace spindrel::mandel {
 

@@ -39,7 +39,7 @@ void RevealStroke(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_
 }
 
 void DrawPlasmaTitle() {
-  for (const plasma::Stroke& s : plasma::kTitleStrokes) RevealStroke(s.x1, s.y1, s.x2, s.y2);
+  for (const Stroke& s : plasma::kTitleStrokes) RevealStroke(s.x1, s.y1, s.x2, s.y2);
 }
 
 void PlotIfBackground(std::int16_t x, std::int16_t y, std::uint8_t colour) {

@@ -7,13 +7,6 @@
 
 namespace spindrel::plasma {
 
-using spindrel::Chain;
-using spindrel::Join;
-using spindrel::Point;
-using spindrel::StepToward;
-using spindrel::Stroke;
-using spindrel::StrokeList;
-
 // clang-format off
 inline constexpr auto kTitleStrokes = Join(
     // PLASMA
