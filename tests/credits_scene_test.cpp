@@ -57,10 +57,7 @@ struct CreditsPc {
   KeyHost host;
   Machine pc{host};
   CreditsPc() {
-    ResetPalettes();
-    ResetSceneGlobals();
-    pc.fixedSeed = 1;
-    pc.randSeed = 1;
+    FreshStart(pc);
     std::string error;
     EXPECT_TRUE(app::LoadSystemFont("", pc.romFont, error)) << error;
     SetMode13h();

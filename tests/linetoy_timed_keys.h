@@ -18,6 +18,7 @@
 #include "core/vga.h"
 #include "host/headless/headless_host.h"
 #include "scenes/linetoy/line_toy.h"
+#include "tests/test_pc.h"
 
 namespace spindrel::testing {
 
@@ -81,18 +82,17 @@ class TimedKeysHost : public HeadlessHost {
 
 // A fresh headless machine for the toy: palettes, globals and the toy's flags
 // as at program start, a fixed seed.
+inline void FreshToyStart(Machine& pc, std::uint32_t seed) {
+  FreshStart(pc, seed);
+  ToyQuit = 0;
+  ToyRestart = 0;
+  ToyLineCount = 0;
+}
+
 struct ToyPc {
   TimedKeysHost host;
   Machine pc{host};
-  explicit ToyPc(std::uint32_t seed = 1) {
-    ResetPalettes();
-    ResetSceneGlobals();
-    ToyQuit = 0;
-    ToyRestart = 0;
-    ToyLineCount = 0;
-    pc.fixedSeed = seed;
-    pc.randSeed = seed;
-  }
+  explicit ToyPc(std::uint32_t seed = 1) { FreshToyStart(pc, seed); }
   void Press(std::string_view key) { pc.keyboard().Press(Key(key)); }
 };
 

@@ -12,6 +12,7 @@
 #include "core/vga.h"
 #include "scenes/mandel/block_lettering.h"
 #include "scenes/mandel/mandel_title_strokes.h"
+#include "tests/key_times_host.h"
 #include "tests/test_pc.h"
 
 namespace spindrel::testing {
@@ -316,32 +317,7 @@ TEST(MandelTitleBlocks, TheLargestErasingBlockLeavesTheShadedBlocksRightColumn) 
 
 // --- The title sequence ------------------------------------------------------------------------
 
-// A headless host that types keys at given virtual times.
-class KeyTimesHost : public HeadlessHost {
- public:
-  void PressAt(Nanos when, KeyStroke key) { keys_.push_back({when, key}); }
-  Nanos NextWakeup() const override { return next_ < keys_.size() ? keys_[next_].when : kNever; }
-  void Wakeup(Machine& machine, Nanos /*now*/) override { machine.keyboard().Press(keys_[next_++].key); }
-
- private:
-  struct Timed {
-    Nanos when;
-    KeyStroke key;
-  };
-  std::vector<Timed> keys_;
-  std::size_t next_ = 0;
-};
-
-struct KeyTimesPc {
-  KeyTimesHost host;
-  Machine pc{host};
-  KeyTimesPc() {
-    ResetPalettes();
-    ResetSceneGlobals();
-    pc.fixedSeed = 1;
-    pc.randSeed = 1;
-  }
-};
+using KeyTimesPc = PcOn<KeyTimesHost>;
 
 // The virtual time one pass over the title takes on a fresh machine.
 Nanos PassTime(bool shaded, std::uint8_t size) {

@@ -14,6 +14,7 @@
 #include "scenes/plasma/plasma_lens.h"
 #include "scenes/plasma/plasma_title.h"
 #include "scenes/plasma/title_strokes.h"
+#include "tests/key_times_host.h"
 #include "tests/test_pc.h"
 
 namespace spindrel::testing {
@@ -246,27 +247,10 @@ TEST(PlasmaLens, TheWindowFollowsTheFrameBuffersAddressing) {
   EXPECT_EQ(Screen(132 + 64, 5), 254);  // row 210, column 132
 }
 
-// A host that types scripted keys at given virtual times.
-class TimedKeys : public HostPort {
- public:
-  struct Key {
-    Nanos at;
-    KeyStroke key;
-  };
-  explicit TimedKeys(std::vector<Key> keys) : keys_(std::move(keys)) {}
-  void Refresh(Machine&, Nanos) override {}
-  Nanos NextWakeup() const override { return next_ < keys_.size() ? keys_[next_].at : kNever; }
-  void Wakeup(Machine& machine, Nanos now) override {
-    while (next_ < keys_.size() && keys_[next_].at <= now) machine.keyboard().Press(keys_[next_++].key);
-  }
-
- private:
-  std::vector<Key> keys_;
-  std::size_t next_ = 0;
-};
-
 TEST(PlasmaLensLoop, TakesTheKeyLeftWaitingAndRunsUntilTheNextOne) {
-  TimedKeys host({{0, {'a', 30}}, {2 * kNanosPerSecond, {'b', 48}}});
+  KeyTimesHost host;
+  host.PressAt(0, {'a', 30});
+  host.PressAt(2 * kNanosPerSecond, {'b', 48});
   Machine pc(host);
   ResetPalettes();
   auto image = std::make_unique<PlasmaImageBytes>();

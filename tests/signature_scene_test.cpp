@@ -15,6 +15,7 @@
 #include "scenes/opening/strokes.h"
 #include "scenes/orbit/orbit_scene.h"
 #include "tests/disc_coverage.h"
+#include "tests/key_at_host.h"
 #include "tests/test_pc.h"
 
 namespace spindrel::testing {
@@ -23,27 +24,6 @@ namespace {
 using Screen = std::array<std::uint8_t, 65536>;
 
 constexpr Nanos kSecond = 1'000'000'000;
-
-// Presses a key at a virtual time, keeping a copy of the screen and of the
-// colour table as they stood just before.
-class KeyAt : public HostPort {
- public:
-  KeyAt(Nanos at, KeyStroke key) : at_(at), key_(key) {}
-  void Refresh(Machine& /*machine*/, Nanos /*now*/) override {}
-  Nanos NextWakeup() const override { return at_; }
-  void Wakeup(Machine& machine, Nanos /*now*/) override {
-    screen = machine.vram;
-    dac = machine.dac();
-    machine.keyboard().Press(key_);
-    at_ = kNever;
-  }
-  Screen screen{};
-  DacTable dac{};
-
- private:
-  Nanos at_;
-  KeyStroke key_;
-};
 
 // Presses a key at every display refresh, as someone hammering the keyboard.
 class KeyEveryFrame : public HostPort {

@@ -19,6 +19,7 @@
 #include "core/vga.h"
 #include "host/headless/headless_host.h"
 #include "scenes/linetoy/line_toy.h"
+#include "tests/linetoy_timed_keys.h"
 #include "tests/test_pc.h"
 
 namespace spindrel::testing {
@@ -122,13 +123,7 @@ struct StormPc {
   StormHost host;
   Machine pc{host};
   StormPc(std::uint32_t seed, Nanos stormEnd, StormHost::Final final) : host(seed, stormEnd, final) {
-    ResetPalettes();
-    ResetSceneGlobals();
-    ToyQuit = 0;
-    ToyRestart = 0;
-    ToyLineCount = 0;
-    pc.fixedSeed = seed;
-    pc.randSeed = seed;
+    FreshToyStart(pc, seed);
   }
 };
 

@@ -2,6 +2,7 @@
 // cross-scene globals.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -12,16 +13,23 @@
 
 namespace spindrel::testing {
 
-struct TestPc {
-  HeadlessHost host;
+// Palettes, the scenes' globals and the random seeds as at program start.
+inline void FreshStart(Machine& pc, std::uint32_t seed = 1) {
+  ResetPalettes();
+  ResetSceneGlobals();
+  pc.fixedSeed = seed;
+  pc.randSeed = seed;
+}
+
+// A fresh virtual PC on a host of the test's choosing.
+template <typename Host>
+struct PcOn {
+  Host host;
   Machine pc{host};
-  TestPc() {
-    ResetPalettes();
-    ResetSceneGlobals();
-    pc.fixedSeed = 1;
-    pc.randSeed = 1;
-  }
+  PcOn() { FreshStart(pc); }
 };
+
+using TestPc = PcOn<HeadlessHost>;
 
 // Runs `body`; returns the exit code if it ended the program, nullopt if it
 // returned.

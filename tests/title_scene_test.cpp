@@ -14,6 +14,7 @@
 #include "scenes/opening/title_strokes.h"
 #include "scenes/orbit/orbit_scene.h"
 #include "tests/disc_coverage.h"
+#include "tests/key_at_host.h"
 #include "tests/test_pc.h"
 
 namespace spindrel::testing {
@@ -22,27 +23,6 @@ namespace {
 using Screen = std::array<std::uint8_t, 65536>;
 
 constexpr Nanos kSecond = 1'000'000'000;
-
-// Presses a key at a virtual time, keeping a copy of the screen and of the
-// colour table as they stood just before.
-class KeyAt : public HostPort {
- public:
-  KeyAt(Nanos at, KeyStroke key) : at_(at), key_(key) {}
-  void Refresh(Machine& /*machine*/, Nanos /*now*/) override {}
-  Nanos NextWakeup() const override { return at_; }
-  void Wakeup(Machine& machine, Nanos /*now*/) override {
-    screen = machine.vram;
-    dac = machine.dac();
-    machine.keyboard().Press(key_);
-    at_ = kNever;
-  }
-  Screen screen{};
-  DacTable dac{};
-
- private:
-  Nanos at_;
-  KeyStroke key_;
-};
 
 std::array<int, 3> Entry(const Palette& p, int i) { return {p[3 * i], p[3 * i + 1], p[3 * i + 2]}; }
 
