@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "core/globals.h"
 #include "core/machine.h"
 #include "core/vga.h"
+#include "scenes/program_globals.h"
 
 namespace spindrel::fuzz {
 
@@ -63,13 +63,12 @@ class KeyAtHost : public HostPort {
   Nanos at_;
 };
 
-// A machine as the program starts it, with the palettes and the scenes'
-// globals reset and a fixed seed.
+// A machine as the program starts it, with all program state reset and a
+// fixed seed.
 struct FreshMachine {
   Machine pc;
   explicit FreshMachine(HostPort& host) : pc(host) {
-    ResetPalettes();
-    ResetSceneGlobals();
+    ResetProgramGlobals();
     pc.fixedSeed = 1;
     pc.randSeed = 1;
   }

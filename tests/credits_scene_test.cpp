@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/console_font.h"
-#include "core/globals.h"
 #include "core/keys.h"
 #include "core/platform.h"
 #include "core/vga.h"

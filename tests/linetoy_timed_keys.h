@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/keys.h"
 #include "core/machine.h"
 #include "core/vga.h"
@@ -80,19 +79,10 @@ class TimedKeysHost : public HeadlessHost {
   std::vector<std::string> sceneTexts_;
 };
 
-// A fresh headless machine for the toy: palettes, globals and the toy's flags
-// as at program start, a fixed seed.
-inline void FreshToyStart(Machine& pc, std::uint32_t seed) {
-  FreshStart(pc, seed);
-  ToyQuit = 0;
-  ToyRestart = 0;
-  ToyLineCount = 0;
-}
-
 struct ToyPc {
   TimedKeysHost host;
   Machine pc{host};
-  explicit ToyPc(std::uint32_t seed = 1) { FreshToyStart(pc, seed); }
+  explicit ToyPc(std::uint32_t seed = 1) { FreshStart(pc, seed); }
   void Press(std::string_view key) { pc.keyboard().Press(Key(key)); }
 };
 

@@ -11,6 +11,7 @@
 #include "core/platform.h"
 #include "scenes/linetoy/line_toy.h"
 #include "scenes/linetoy/palette_presets.h"
+#include "scenes/program_globals.h"
 #include "tests/linetoy_timed_keys.h"
 #include "tests/test_pc.h"
 
@@ -481,10 +482,7 @@ TEST(LineToyPixels, PointsOutsideTheScreen) {
 double LinesPerSecond(std::int64_t opsPerSecond, std::uint32_t seed) {
   TimedKeysHost host;
   Machine pc(host, opsPerSecond);
-  ResetPalettes();
-  ResetSceneGlobals();
-  ToyQuit = 0;
-  ToyRestart = 0;
+  ResetProgramGlobals();
   pc.randSeed = seed;
   std::uint32_t at1 = 0, at4 = 0;
   host.ProbeAt(Ms(1000), [&](Machine&) { at1 = ToyLineCount; });

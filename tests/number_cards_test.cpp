@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/vga.h"
 #include "scenes/opening/strokes.h"
 #include "scenes/opening/title_scene.h"
+#include "scenes/shared/glow_brush.h"
 #include "tests/disc_coverage.h"
 #include "tests/test_pc.h"
 

@@ -3,7 +3,6 @@
 #include <numbers>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/platform.h"
 #include "core/vga.h"
 #include "scenes/orbit/balls.h"

@@ -7,10 +7,11 @@
 #include <iostream>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/platform.h"
 #include "core/vga.h"
 #include "scenes/orbit/balls.h"
+#include "scenes/program_globals.h"
+#include "scenes/shared/glow_brush.h"
 #include "tests/disc_coverage.h"
 #include "tests/test_pc.h"
 
@@ -172,8 +173,7 @@ class KeyAtHost : public HostPort {
 TEST(OrbitSceneKeys, ReturnsAtTheFirstFrameAfterAKeyLeavingItWaiting) {
   KeyAtHost host;
   Machine pc{host};
-  ResetPalettes();
-  ResetSceneGlobals();
+  ResetProgramGlobals();
   pc.SetMode13h();
   InitGlowPaletteAndBalls();
   PrepareOrbit(pc, 3);
@@ -233,8 +233,7 @@ TEST_F(OrbitScene, StaleEntriesDimNewDiscsNeverBelowTheFloor) {
 int FramesPerVirtualSecond(std::int16_t balls, std::int64_t opsPerSecond) {
   HeadlessHost host;
   Machine pc{host, opsPerSecond};
-  ResetPalettes();
-  ResetSceneGlobals();
+  ResetProgramGlobals();
   pc.SetMode13h();
   InitGlowPaletteAndBalls();
   PrepareOrbit(pc, balls);

@@ -14,6 +14,7 @@
 #include "scenes/plasma/plasma_lens.h"
 #include "scenes/plasma/plasma_title.h"
 #include "scenes/plasma/title_strokes.h"
+#include "scenes/program_globals.h"
 #include "tests/key_times_host.h"
 #include "tests/test_pc.h"
 
@@ -254,7 +255,7 @@ TEST(PlasmaLensLoop, TakesTheKeyLeftWaitingAndRunsUntilTheNextOne) {
   host.PressAt(0, {'a', 30});
   host.PressAt(2 * kNanosPerSecond, {'b', 48});
   Machine pc(host);
-  ResetPalettes();
+  ResetProgramGlobals();
   auto image = std::make_unique<PlasmaImageBytes>();
   image->fill(200);
   PlasmaImage = image.get();

@@ -19,6 +19,7 @@
 
 #include "core/keys.h"
 #include "core/platform.h"
+#include "scenes/program_globals.h"
 #include "tests/test_pc.h"
 
 namespace spindrel::testing {
@@ -50,8 +51,7 @@ struct CountingPc {
   KeyEveryCheck host;
   Machine pc{host};
   CountingPc() {
-    ResetPalettes();
-    ResetSceneGlobals();
+    ResetProgramGlobals();
     pc.randSeed = 12345;
     host.Watch(pc.keyboard());
   }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/keys.h"
 #include "core/lines.h"
 #include "core/platform.h"
@@ -14,6 +13,8 @@
 #include "scenes/opening/signature_strokes.h"
 #include "scenes/opening/strokes.h"
 #include "scenes/orbit/orbit_scene.h"
+#include "scenes/program_globals.h"
+#include "scenes/shared/glow_brush.h"
 #include "tests/disc_coverage.h"
 #include "tests/key_at_host.h"
 #include "tests/test_pc.h"
@@ -35,8 +36,7 @@ class KeyEveryFrame : public HostPort {
 // ramps, the solid plot, the glow flags. Entries 141..255 get a pattern of
 // their own so that a restored palette can be told from a zeroed one.
 Palette PrepareSignature(Machine& pc) {
-  ResetPalettes();
-  ResetSceneGlobals();
+  ResetProgramGlobals();
   pc.fixedSeed = 1;
   pc.SetMode13h();
   InitGlowPaletteAndBalls();

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/keys.h"
 #include "core/lines.h"
 #include "core/machine.h"
@@ -123,7 +122,7 @@ struct StormPc {
   StormHost host;
   Machine pc{host};
   StormPc(std::uint32_t seed, Nanos stormEnd, StormHost::Final final) : host(seed, stormEnd, final) {
-    FreshToyStart(pc, seed);
+    FreshStart(pc, seed);
   }
 };
 

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/keys.h"
 #include "core/platform.h"
 #include "core/vga.h"
+#include "scenes/shared/glow_brush.h"
 #include "tests/disc_coverage.h"
 #include "tests/test_pc.h"
 

@@ -6,13 +6,14 @@
 #include <array>
 #include <cstdint>
 
-#include "core/globals.h"
 #include "core/keys.h"
 #include "core/lines.h"
 #include "core/vga.h"
 #include "scenes/opening/strokes.h"
 #include "scenes/opening/title_strokes.h"
 #include "scenes/orbit/orbit_scene.h"
+#include "scenes/program_globals.h"
+#include "scenes/shared/glow_brush.h"
 #include "tests/disc_coverage.h"
 #include "tests/key_at_host.h"
 #include "tests/test_pc.h"
@@ -29,8 +30,7 @@ std::array<int, 3> Entry(const Palette& p, int i) { return {p[3 * i], p[3 * i + 
 // As the sequencer leaves things for the title: mode 13h, the glow ramps,
 // the signature's brush radius, adding without the floor.
 Palette PrepareTitle(Machine& pc) {
-  ResetPalettes();
-  ResetSceneGlobals();
+  ResetProgramGlobals();
   pc.fixedSeed = 1;
   pc.SetMode13h();
   InitGlowPaletteAndBalls();

@@ -13,6 +13,12 @@ std::uint8_t ToyQuit = 0;
 std::uint8_t ToyRestart = 0;
 std::uint32_t ToyLineCount = 0;
 
+void ResetLineToyGlobals() {
+  ToyQuit = 0;
+  ToyRestart = 0;
+  ToyLineCount = 0;
+}
+
 namespace {
 std::int16_t Add16(std::int16_t a, std::int16_t b) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(a + b));

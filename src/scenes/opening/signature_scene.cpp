@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-#include "core/globals.h"
 #include "core/lines.h"
 #include "core/platform.h"
 #include "core/quit.h"
 #include "core/vga.h"
 #include "scenes/opening/signature_strokes.h"
 #include "scenes/opening/strokes.h"
+#include "scenes/shared/glow_brush.h"
 
 namespace spindrel {
 

@@ -2,7 +2,6 @@
 
 #include <numbers>
 
-#include "core/globals.h"
 #include "core/platform.h"
 
 namespace spindrel {
@@ -10,6 +9,14 @@ namespace spindrel {
 std::array<BallPoint, kBallSlots> BallTable{};
 std::array<ScreenPoint, kBallSlots> BallScreen{};
 std::array<TrailFrame, kTrailFrames> Trail{};
+std::int16_t BallCount = 0;
+
+void ResetOrbitGlobals() {
+  BallCount = 0;
+  BallTable = {};
+  BallScreen = {};
+  Trail = {};
+}
 
 namespace {
 std::int16_t Nearest16(double r) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(Round(r))); }
