@@ -15,7 +15,7 @@
 #include "core/vga.h"
 #include "host/headless/headless_host.h"
 #include "scenes/credits/rom_font.h"
-#include "tests/test_pc.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

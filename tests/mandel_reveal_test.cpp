@@ -19,8 +19,8 @@
 #include "scenes/mandel/mandel_image.h"
 #include "scenes/mandel/mandel_scene.h"
 #include "scenes/program_globals.h"
-#include "tests/key_times_host.h"
-#include "tests/test_pc.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {
@@ -260,7 +260,7 @@ TEST(MandelRevealPhases, NoPointEverRisesAboveItsImageValue) {
 
 // --- The loop ----------------------------------------------------------------------------------
 
-using KeyTimesPc = PcOn<KeyTimesHost>;
+using KeyTimesPc = PcOn<ScriptedHost>;
 
 TEST(MandelRevealLoop, WithoutAKeyDraws5000FramesAndEndsBlack) {
   TestPc t;

@@ -7,8 +7,8 @@
 #include "scenes/opening/strokes.h"
 #include "scenes/opening/title_scene.h"
 #include "scenes/shared/glow_brush.h"
-#include "tests/disc_coverage.h"
-#include "tests/test_pc.h"
+#include "tests/support/disc_coverage.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/vga.h"
 #include "scenes/orbit/balls.h"
 #include "scenes/orbit/orbit_scene.h"
-#include "tests/test_pc.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel {
 // How a failing check shows a screen position.

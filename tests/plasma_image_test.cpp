@@ -20,7 +20,7 @@
 #include "core/keys.h"
 #include "core/platform.h"
 #include "scenes/program_globals.h"
-#include "tests/test_pc.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

@@ -18,7 +18,7 @@
 #include "scenes/plasma/palette_tick.h"
 #include "scenes/plasma/plasma_image.h"
 #include "scenes/program_globals.h"
-#include "tests/test_pc.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

@@ -18,8 +18,8 @@
 #include "core/vga.h"
 #include "host/headless/headless_host.h"
 #include "scenes/linetoy/line_toy.h"
-#include "tests/linetoy_timed_keys.h"
-#include "tests/test_pc.h"
+#include "tests/support/linetoy_timed_keys.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

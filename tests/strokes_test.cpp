@@ -9,8 +9,8 @@
 #include "core/platform.h"
 #include "core/vga.h"
 #include "scenes/shared/glow_brush.h"
-#include "tests/disc_coverage.h"
-#include "tests/test_pc.h"
+#include "tests/support/disc_coverage.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

@@ -14,9 +14,9 @@
 #include "scenes/orbit/orbit_scene.h"
 #include "scenes/program_globals.h"
 #include "scenes/shared/glow_brush.h"
-#include "tests/disc_coverage.h"
-#include "tests/key_at_host.h"
-#include "tests/test_pc.h"
+#include "tests/support/disc_coverage.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {
@@ -82,7 +82,11 @@ Screen ModelTitle() {
 
 class TitleRun : public ::testing::Test {
  protected:
-  KeyAt host{10 * kSecond, KeyStroke{' ', 57}};
+  TitleRun() {
+    host.KeepScreenAt(10 * kSecond);
+    host.PressAt(10 * kSecond, KeyStroke{' ', 57});
+  }
+  ScriptedHost host;
   Machine pc{host};
   Palette before = PrepareTitle(pc);
 };
@@ -124,7 +128,9 @@ TEST_F(TitleRun, PutsTheEntriesBackClearsAndUploads) {
 }
 
 TEST(TitleKeys, QuitKeyInTheWaitEndsTheProgramBeforeTheEntriesComeBack) {
-  KeyAt host{10 * kSecond, KeyStroke{0, kScanAltX}};
+  ScriptedHost host;
+  host.KeepScreenAt(10 * kSecond);
+  host.PressAt(10 * kSecond, KeyStroke{0, kScanAltX});
   Machine pc{host};
   PrepareTitle(pc);
   EXPECT_EQ(ExitCodeOf([] { TitleScene(); }), 0);

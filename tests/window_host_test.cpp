@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/sdl/sdl_host.h"
-#include "tests/test_pc.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::sdl {
 namespace {
