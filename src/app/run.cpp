@@ -16,10 +16,6 @@
 #include "core/machine.h"
 #include "host/headless/headless_host.h"
 
-#ifndef SPINDREL_VERSION
-#define SPINDREL_VERSION "0.1"
-#endif
-
 namespace spindrel::app {
 namespace {
 
