@@ -1,6 +1,7 @@
 // The signature scene: a brick wall drawn in colours 0..3, the name and
 // "Presents..." lettered over it with the tint brush, then palette cycling
 // until a key.
+#include "core/int16.h"
 #include "scenes/opening/signature_scene.h"
 
 #include <cstdint>
@@ -16,8 +17,6 @@
 namespace spindrel {
 
 namespace {
-
-std::int16_t S16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
 
 void SetEntry(int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   MasterPalette[3 * entry + 0] = red;
@@ -48,14 +47,14 @@ void SetSignaturePalette() {
 void HorizontalBand(std::int16_t x1, std::int16_t x2, std::int16_t y) {
   for (int k = 0; k < 4; ++k) {
     const auto colour = static_cast<std::uint8_t>(k);
-    DrawLine(x1, S16(y + k), S16(x2 + 1), S16(y + k), colour);
-    DrawLine(x1, S16(y + 6 - k), S16(x2 + 1), S16(y + 6 - k), colour);
+    DrawLine(x1, Wrap16(y + k), Wrap16(x2 + 1), Wrap16(y + k), colour);
+    DrawLine(x1, Wrap16(y + 6 - k), Wrap16(x2 + 1), Wrap16(y + 6 - k), colour);
   }
 }
 
 // Four columns x..x + 3 over rows y1..y2 - 1 in the colours 0, 1, 2, 3.
 void VerticalBand(std::int16_t x, std::int16_t y1, std::int16_t y2) {
-  for (int k = 0; k < 4; ++k) DrawLine(S16(x + k), y1, S16(x + k), y2, static_cast<std::uint8_t>(k));
+  for (int k = 0; k < 4; ++k) DrawLine(Wrap16(x + k), y1, Wrap16(x + k), y2, static_cast<std::uint8_t>(k));
 }
 
 void DrawBackdrop() {
@@ -96,7 +95,7 @@ void SignatureScene() {
   // The cycled entries hold none of the picture's colours: it stands still
   // while the scene waits.
   do {
-    RotatePalette(MasterPalette, S16(ColorFloor + 1), 127, 1);
+    RotatePalette(MasterPalette, Wrap16(ColorFloor + 1), 127, 1);
     Delay(50);
   } while (!KeyPressed());
 
