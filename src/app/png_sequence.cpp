@@ -34,6 +34,10 @@ bool PngSequence::Open(const std::string& path, std::string& error) {
 bool PngSequence::Write(const IndexedImage& picture, Nanos /*start*/, int refreshes, std::string& error) {
   ScaleToFrame(picture, kFrameWidth, kFrameHeightWide, frame_);
   bytes_ = EncodePng(frame_);
+  if (bytes_.empty()) {
+    error = "the picture could not be encoded";
+    return false;
+  }
   for (int i = 0; i < refreshes; ++i) {
     const std::string path = folder_ + "/" + FileName(frames_);
     std::FILE* f = std::fopen(path.c_str(), "wb");
