@@ -58,7 +58,7 @@ void VerticalBand(std::int16_t x, std::int16_t y1, std::int16_t y2) {
 }
 
 void DrawBackdrop() {
-  for (std::int16_t y : {0, 50, 100, 150, 193}) HorizontalBand(0, 319, y);
+  for (const int y : {0, 50, 100, 150, 193}) HorizontalBand(0, 319, static_cast<std::int16_t>(y));
 
   struct Course {
     std::int16_t y1, y2;
