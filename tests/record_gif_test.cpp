@@ -47,7 +47,8 @@ TEST(RecordGifEncoding, OneFrameDecodesToTheSamePixels) {
     picture.width = kFrameWidth;
     picture.height = kFrameHeightSquare;
     const int colours = 1 << c.bits;
-    for (int i = 0; i < colours; ++i) picture.palette.insert(picture.palette.end(), {static_cast<std::uint8_t>(i), 0, 0});
+    for (int i = 0; i < colours; ++i)
+      picture.palette.insert(picture.palette.end(), {static_cast<std::uint8_t>(i), 0, 0});
     std::vector<std::uint8_t>& pixels = picture.pixels;
     pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
     std::size_t i = 0;

@@ -1,11 +1,11 @@
 #include "app/gif_writer.h"
 
+#include <gif_lib.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-
-#include <gif_lib.h>
 
 #include "app/record_frame.h"
 

@@ -50,7 +50,8 @@ Window:
 
 WHEN is 12.5s or 250ms (virtual time since start), SCENE or SCENE+1.5s
 (relative to the first start of that scene), or for snapshots "exit".
-Scenes: )" + SceneNameList() + R"(
+Scenes: )" +
+         SceneNameList() + R"(
 Keys: Esc Enter Space Tab Backspace Up Down Left Right Home End PgUp PgDn Ins
 Del F1..F12 Ctrl-A..Ctrl-Z Alt-A..Alt-Z Alt-0..Alt-9 Ctrl-Break, any printable
 character, and "text" to type a string.

@@ -65,8 +65,7 @@ std::optional<When> ParseWhen(std::string_view s, bool allowExit, std::string& e
     const auto plus = s.find('+');
     const std::string_view name = s.substr(0, plus);
     if (!IsSceneName(name)) {
-      error = "unknown scene \"" + std::string(name) +
-              "\" (scenes: " + SceneNameList() + ")";
+      error = "unknown scene \"" + std::string(name) + "\" (scenes: " + SceneNameList() + ")";
       return std::nullopt;
     }
     w.kind = When::Kind::kScene;

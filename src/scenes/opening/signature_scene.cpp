@@ -1,12 +1,12 @@
 // The signature scene: a brick wall drawn in colours 0..3, the name and
 // "Presents..." lettered over it with the tint brush, then palette cycling
 // until a key.
-#include "core/int16.h"
 #include "scenes/opening/signature_scene.h"
 
 #include <cstdint>
 
 #include "core/globals.h"
+#include "core/int16.h"
 #include "core/lines.h"
 #include "core/platform.h"
 #include "core/quit.h"
