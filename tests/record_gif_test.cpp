@@ -1,4 +1,4 @@
-// GIF recordings read back with giflib: one frame's pixels, the frames' pictures and
+// GIF recordings read back with giflib: the LZW data, the frames' pictures and
 // palettes against the pictures the display showed, the delays against the
 // virtual clock; and the scaling of both display modes into one frame size.
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "app/gif_lzw.h"
 #include "app/gif_writer.h"
 #include "app/record_frame.h"
 #include "app/recorder.h"
@@ -24,54 +25,69 @@ using testing::TempDir;
 
 constexpr Nanos kMs = kNanosPerMilli;
 
-TEST(RecordGifEncoding, OneFrameDecodesToTheSamePixels) {
+// A one-frame GIF around raw LZW data, as small as the format allows.
+std::vector<std::uint8_t> SingleFrameGif(const std::vector<std::uint8_t>& pixels, int width, int height, int bits) {
+  std::vector<std::uint8_t> g = {'G', 'I', 'F', '8', '9', 'a'};
+  auto put16 = [&](int v) {
+    g.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    g.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  put16(width);
+  put16(height);
+  g.push_back(static_cast<std::uint8_t>(0x80 | (bits - 1)));
+  g.push_back(0);
+  g.push_back(0);
+  for (int i = 0; i < (1 << bits); ++i) g.insert(g.end(), {static_cast<std::uint8_t>(i), 0, 0});
+  g.push_back(0x2C);
+  put16(0);
+  put16(0);
+  put16(width);
+  put16(height);
+  g.push_back(0);
+  LzwEncode(pixels.data(), pixels.size(), std::max(2, bits), g);
+  g.push_back(0x3B);
+  return g;
+}
+
+TEST(RecordGifLzw, DecodesToTheSamePixels) {
   struct Case {
     const char* what;
-    int bits;  // the palette has 2^bits entries
+    int bits;
+    int width;
+    int height;
     int kind;  // 0 noise, 1 runs, 2 one colour, 3 a ramp
   };
   const Case cases[] = {
-      {"noise, 256 colours (many table resets)", 8, 0},
-      {"noise, 16 colours", 4, 0},
-      {"noise, 2 colours (the smallest code size)", 1, 0},
-      {"noise, 4 colours", 2, 0},
-      {"runs of random length", 8, 1},
-      {"one colour (codes grow to 12 bits fast)", 8, 2},
-      {"a ramp", 8, 3},
+      {"noise, 256 colours (many table resets)", 8, 640, 480, 0},
+      {"noise, 16 colours", 4, 333, 211, 0},
+      {"noise, 2 colours (the smallest code size)", 1, 97, 53, 0},
+      {"noise, 4 colours", 2, 200, 100, 0},
+      {"runs of random length", 8, 640, 400, 1},
+      {"one colour (codes grow to 12 bits fast)", 8, 640, 480, 2},
+      {"a ramp", 8, 256, 256, 3},
+      {"a single pixel", 8, 1, 1, 0},
   };
   TempDir dir;
   std::mt19937 rng(7);
   for (const Case& c : cases) {
-    // A picture of the frame's size, so that the frame shows it point for point.
-    IndexedImage picture;
-    picture.width = kFrameWidth;
-    picture.height = kFrameHeightSquare;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.width) * c.height);
     const int colours = 1 << c.bits;
-    for (int i = 0; i < colours; ++i)
-      picture.palette.insert(picture.palette.end(), {static_cast<std::uint8_t>(i), 0, 0});
-    std::vector<std::uint8_t>& pixels = picture.pixels;
-    pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
     std::size_t i = 0;
     while (i < pixels.size()) {
       const auto value = static_cast<std::uint8_t>(rng() % colours);
       std::size_t run = c.kind == 1 ? 1 + rng() % 300 : 1;
       for (; run > 0 && i < pixels.size(); --run, ++i) {
-        pixels[i] = c.kind == 2 ? 1 : c.kind == 3 ? static_cast<std::uint8_t>(i % colours) : value;
+        pixels[i] = c.kind == 2 ? 5 : c.kind == 3 ? static_cast<std::uint8_t>(i % colours) : value;
       }
     }
-    const std::string path = (dir.path() / "one.gif").string();
-    GifWriter writer;
-    std::string error;
-    ASSERT_TRUE(writer.Open(path, error)) << error;
-    ASSERT_TRUE(writer.Write(picture, 0, 1, error)) << error;
-    ASSERT_TRUE(writer.Finish(100 * kMs, error)) << error;
+    const std::string path = (dir.path() / "lzw.gif").string();
+    const auto bytes = SingleFrameGif(pixels, c.width, c.height, c.bits);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     int err = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &err);
     ASSERT_NE(gif, nullptr) << c.what;
     ASSERT_EQ(DGifSlurp(gif), GIF_OK) << c.what << ": " << GifErrorString(gif->Error);
     ASSERT_EQ(gif->ImageCount, 1) << c.what;
-    ASSERT_NE(gif->SColorMap, nullptr) << c.what;
-    EXPECT_EQ(gif->SColorMap->ColorCount, std::max(2, colours)) << c.what;
     const std::vector<std::uint8_t> decoded(gif->SavedImages[0].RasterBits,
                                             gif->SavedImages[0].RasterBits + pixels.size());
     EXPECT_EQ(decoded, pixels) << c.what;

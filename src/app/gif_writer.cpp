@@ -1,12 +1,11 @@
 #include "app/gif_writer.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 
+#include "app/gif_lzw.h"
 #include "app/record_frame.h"
 
 namespace spindrel::app {
@@ -16,6 +15,11 @@ constexpr Nanos kNanosPerCentisecond = 10'000'000;
 constexpr int kMaxDelay = 0xFFFF;
 
 long long Centiseconds(Nanos t) { return (t + kNanosPerCentisecond / 2) / kNanosPerCentisecond; }
+
+void Put16(std::vector<std::uint8_t>& out, int v) {
+  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
 
 // Bits per index of a colour table with `entries` entries (1..8).
 int TableBits(std::size_t entries) {
@@ -31,36 +35,20 @@ std::vector<std::uint8_t> PaddedTable(const std::vector<std::uint8_t>& palette, 
   return table;
 }
 
-// A colour table as giflib takes it (freed with GifFreeMapObject).
-ColorMapObject* MakeMap(const std::vector<std::uint8_t>& table) {
-  const int count = static_cast<int>(table.size() / 3);
-  ColorMapObject* map = GifMakeMapObject(count, nullptr);
-  if (map == nullptr) return nullptr;
-  for (int i = 0; i < count; ++i) {
-    map->Colors[i] = {table[3 * static_cast<std::size_t>(i)], table[3 * static_cast<std::size_t>(i) + 1],
-                      table[3 * static_cast<std::size_t>(i) + 2]};
-  }
-  return map;
+void GraphicControl(std::vector<std::uint8_t>& out, int delay, bool transparent, int index) {
+  out.insert(out.end(), {0x21, 0xF9, 0x04});
+  out.push_back(static_cast<std::uint8_t>((1 << 2) | (transparent ? 1 : 0)));  // keep the frame in place
+  Put16(out, delay);
+  out.push_back(static_cast<std::uint8_t>(index));
+  out.push_back(0);
 }
 
 std::string Reason(int err) { return err == 0 ? "write error" : std::strerror(err); }
 
-std::string GifError(int code) {
-  const char* text = GifErrorString(code);
-  return std::string("GIF encoder: ") + (text != nullptr ? text : "failed");
-}
-
 }  // namespace
 
 GifWriter::~GifWriter() {
-  if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
   if (file_ != nullptr) std::fclose(file_);
-}
-
-int GifWriter::Collect(GifFileType* gif, const std::uint8_t* data, int length) {
-  auto* self = static_cast<GifWriter*>(gif->UserData);
-  self->bytes_.insert(self->bytes_.end(), data, data + length);
-  return length;
 }
 
 bool GifWriter::Open(const std::string& path, std::string& error) {
@@ -70,13 +58,6 @@ bool GifWriter::Open(const std::string& path, std::string& error) {
     error = std::strerror(errno);
     return false;
   }
-  int code = 0;
-  gif_ = EGifOpen(this, Collect, &code);
-  if (gif_ == nullptr) {
-    error = GifError(code);
-    return false;
-  }
-  EGifSetGifVersion(gif_, true);
   return true;
 }
 
@@ -103,19 +84,13 @@ bool GifWriter::Finish(Nanos end, std::string& error) {
     }
     pending_.reset();
   }
-  bool ok = true;
-  // Nothing shown: an empty but well-formed file, one point without colours.
-  if (frames_ == 0 && EGifPutScreenDesc(gif_, 1, 1, 1, 0, nullptr) == GIF_ERROR) {
-    error = GifError(gif_->Error);
-    ok = false;
+  if (frames_ == 0) {
+    // Nothing was shown: an empty but well-formed file.
+    const std::uint8_t header[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
+    bytes_.assign(std::begin(header), std::end(header));
   }
-  int code = 0;
-  if (EGifCloseFile(gif_, &code) == GIF_ERROR && ok) {  // ends the file and frees the encoder
-    error = GifError(code);
-    ok = false;
-  }
-  gif_ = nullptr;
-  ok = Flush(error) && ok;
+  bytes_.push_back(0x3B);
+  bool ok = Flush(error);
   errno = 0;
   if (std::fclose(file_) != 0 && ok) {
     error = Reason(errno);
@@ -135,34 +110,32 @@ bool GifWriter::Flush(std::string& error) {
 
 bool GifWriter::Emit(int delay, std::string& error) {
   ScaleToFrame(*pending_, kFrameWidth, kFrameHeightSquare, frame_);
-  if (!EncodeFrame(std::min(delay, kMaxDelay), error)) return false;
+  EncodeFrame(std::min(delay, kMaxDelay));
   // A picture that stays longer than the longest delay is held by frames
   // that change nothing.
-  for (delay -= kMaxDelay; delay > 0; delay -= kMaxDelay) {
-    if (!EncodeFrame(std::min(delay, kMaxDelay), error)) return false;
-  }
+  for (delay -= kMaxDelay; delay > 0; delay -= kMaxDelay) EncodeFrame(std::min(delay, kMaxDelay));
   return Flush(error);
 }
 
-bool GifWriter::EncodeFrame(int delay, std::string& error) {
+void GifWriter::EncodeFrame(int delay) {
   const int width = frame_.width;
   const int height = frame_.height;
   const int bits = TableBits(frame_.palette.size() / 3);
   std::vector<std::uint8_t> table = PaddedTable(frame_.palette, bits);
   if (frames_ == 0) {
+    const char* magic = "GIF89a";
+    bytes_.insert(bytes_.end(), magic, magic + 6);
+    Put16(bytes_, width);
+    Put16(bytes_, height);
+    bytes_.push_back(static_cast<std::uint8_t>(0x80 | (7 << 4) | (bits - 1)));
+    bytes_.push_back(0);  // background colour
+    bytes_.push_back(0);  // no pixel aspect
     global_ = table;
-    ColorMapObject* map = MakeMap(global_);
-    // 8 bits per primary, background colour 0, no pixel aspect.
-    const bool described = map != nullptr && EGifPutScreenDesc(gif_, width, height, 8, 0, map) != GIF_ERROR;
-    GifFreeMapObject(map);
+    bytes_.insert(bytes_.end(), global_.begin(), global_.end());
     // Loop forever.
-    const std::uint8_t loop[] = {1, 0, 0};
-    if (!described || EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-        EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_ERROR ||
-        EGifPutExtensionBlock(gif_, 3, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif_) == GIF_ERROR) {
-      error = GifError(gif_->Error);
-      return false;
-    }
+    const std::uint8_t loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
+                                 'E',  '2',  '.',  '0', 3,   1,   0,   0,   0};
+    bytes_.insert(bytes_.end(), std::begin(loop), std::end(loop));
   }
 
   int x0 = 0, y0 = 0, x1 = width, y1 = height;
@@ -226,23 +199,18 @@ bool GifWriter::EncodeFrame(int delay, std::string& error) {
     }
   }
 
-  // Keep the frame in place; the delay; the transparent index.
-  const std::uint8_t control[] = {static_cast<std::uint8_t>((1 << 2) | (transparent ? 1 : 0)),
-                                  static_cast<std::uint8_t>(delay & 0xFF), static_cast<std::uint8_t>(delay >> 8),
-                                  static_cast<std::uint8_t>(clear)};
-  ColorMapObject* local = table != global_ ? MakeMap(table) : nullptr;
-  const bool ok = (local != nullptr || table == global_) &&
-                  EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, control) != GIF_ERROR &&
-                  EGifPutImageDesc(gif_, x0, y0, w, h, false, local) != GIF_ERROR &&
-                  EGifPutLine(gif_, rect_.data(), w * h) != GIF_ERROR;
-  GifFreeMapObject(local);
-  if (!ok) {
-    error = GifError(gif_->Error);
-    return false;
-  }
+  GraphicControl(bytes_, delay, transparent, clear);
+  bytes_.push_back(0x2C);
+  Put16(bytes_, x0);
+  Put16(bytes_, y0);
+  Put16(bytes_, w);
+  Put16(bytes_, h);
+  const bool local = table != global_;
+  bytes_.push_back(static_cast<std::uint8_t>(local ? 0x80 | (bits - 1) : 0));
+  if (local) bytes_.insert(bytes_.end(), table.begin(), table.end());
+  LzwEncode(rect_.data(), rect_.size(), std::max(2, bits), bytes_);
   ++frames_;
   canvas_ = frame_;
-  return true;
 }
 
 }  // namespace spindrel::app

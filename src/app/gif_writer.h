@@ -20,8 +20,6 @@
 
 #include "app/record_sink.h"
 
-struct GifFileType;
-
 namespace spindrel::app {
 
 inline constexpr int kGifMinDelay = 2;
@@ -38,14 +36,11 @@ class GifWriter : public RecordSink {
 
  private:
   bool Emit(int delay, std::string& error);
-  bool EncodeFrame(int delay, std::string& error);
+  void EncodeFrame(int delay);
   bool Flush(std::string& error);
-  // Adds the bytes giflib writes to those not yet written.
-  static int Collect(GifFileType* gif, const std::uint8_t* data, int length);
 
   int minDelay_;
   std::FILE* file_ = nullptr;
-  GifFileType* gif_ = nullptr;  // the encoder, writing into bytes_
   std::string path_;
   std::optional<IndexedImage> pending_;  // the picture of the frame not yet written
   long long pendingStart_ = 0;           // its start, centiseconds
