@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "core/machine.h"
+#include "host/sdl/gpu_probe.h"
 #include "host/sdl/x11_error_guard.h"
 #include "host/text_render.h"
 
@@ -49,7 +50,7 @@ bool InitVideo() {
   return ok;
 }
 
-// True when the renderer draws with OpenGL rasterised in software
+// True when the renderer draws with OpenGL rasterised by the processor
 // (Mesa's llvmpipe or softpipe).
 bool SoftwareGl(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
@@ -61,13 +62,11 @@ bool SoftwareGl(SDL_Renderer* renderer) {
   if (getString == nullptr) return false;
   constexpr unsigned int kGlRenderer = 0x1F01;
   const unsigned char* text = getString(kGlRenderer);
-  if (text == nullptr) return false;
-  const std::string gl = reinterpret_cast<const char*>(text);
-  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
-    if (gl.find(soft) != std::string::npos) return true;
-  }
-  return false;
+  return text != nullptr && IsSoftwareRasteriser(reinterpret_cast<const char*>(text));
 }
+
+// Counts of the windows this process has closed.
+PresentCounts closedCounts;
 
 }  // namespace
 
@@ -126,26 +125,29 @@ bool SdlHost::Open(std::string& error) {
   const int rate = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
   monitorPeriod_ = kNanosPerSecond / rate;
 
+  // The GPU renderer only where a graphics card draws: OpenGL rasterised by
+  // the processor costs far more than scaling in memory, and loading it takes
+  // time and memory. Where there is no render node, OpenGL is not even tried.
   const bool rendererAsked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-  bool memory = config_.drawing == Drawing::kMemory;
-  if (!memory) {
-    if (!OpenRenderer(error)) return false;
-    if (config_.drawing == Drawing::kAuto && !rendererAsked) {
+  const bool autoPick = config_.renderer == Renderer::kAuto && !rendererAsked;
+  bool surface = config_.renderer == Renderer::kSurface || (autoPick && !HasRenderNode());
+  if (!surface) {
+    if (!OpenRenderer(error)) {
+      if (!autoPick) return false;
+      surface = true;
+    } else if (autoPick) {
       SDL_RendererInfo info;
       const bool accelerated =
           SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0;
-      // OpenGL drawn by the processor (Mesa's llvmpipe) or SDL's own
-      // software renderer costs far more than scaling in memory.
-      memory = !accelerated || SoftwareGl(renderer_);
+      surface = !accelerated || SoftwareGl(renderer_);
     }
   }
-  if (memory) {
-    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    picture_ = nullptr;
-    renderer_ = nullptr;
-    if (!OpenMemory() && !OpenRenderer(error)) return false;
+  if (surface) {
+    CloseRenderer();
+    // A surface that is not 32-bit (a 16-bit X display) is left to SDL's renderer.
+    if (!OpenSurface() && !OpenRenderer(error)) return false;
   }
+  frameDelay_ = config_.frameDelay && !vsyncOn_;
 
   // Keys are read by position; no text input, no input method.
   SDL_StopTextInput();
@@ -177,12 +179,22 @@ bool SdlHost::OpenRenderer(std::string& error) {
   return true;
 }
 
-bool SdlHost::OpenMemory() {
+void SdlHost::CloseRenderer() {
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  prescaled_ = nullptr;
+  picture_ = nullptr;
+  renderer_ = nullptr;
+  vsyncOn_ = false;
+}
+
+bool SdlHost::OpenSurface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return false;
   const Uint32 format = surface->format->format;
   if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) return false;
-  inMemory_ = true;
+  onSurface_ = true;
   vsyncOn_ = false;
   converted_.assign(static_cast<std::size_t>(kTextWidth) * kTextHeight, 0xFF000000u);
   dirty_.assign(kTextHeight, 1);
@@ -192,9 +204,10 @@ bool SdlHost::OpenMemory() {
 }
 
 SdlHost::~SdlHost() {
-  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  closedCounts.presented += counts_.presented;
+  closedCounts.late += counts_.late;
+  closedCounts.dropped += counts_.dropped;
+  CloseRenderer();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (sdlStarted_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -202,11 +215,15 @@ SdlHost::~SdlHost() {
   }
 }
 
+PresentCounts SdlHost::ClosedWindowCounts() { return closedCounts; }
+
 bool SdlHost::Ending() const { return exitRequested_ || Machine::pendingSignal != 0; }
 
 // --- Time ---------------------------------------------------------------------
 
 void SdlHost::Refresh(Machine& machine, Nanos now) {
+  if (workStart_ != 0) delay_.Measured(workStart_, WallClock());
+  workStart_ = 0;
   PumpEvents(machine);
   Nanos due = 0;
   for (;;) {
@@ -218,12 +235,34 @@ void SdlHost::Refresh(Machine& machine, Nanos now) {
     if (!paused_) break;
   }
   if (Ending()) return;
+  ShowRefresh(machine, due);
+  HandBack(machine);
+}
+
+void SdlHost::ShowRefresh(Machine& machine, Nanos due) {
   const Nanos wall = WallClock();
-  if (!pacer_.TakeFrame(due, wall)) return;
+  if (!pacer_.TakeFrame(due, wall)) {
+    ++counts_.dropped;
+    return;
+  }
   // With vsync a present waits for the monitor: offer it at most one
   // picture per monitor refresh.
   if (vsyncOn_ && wall - lastPresent_ < monitorPeriod_ / 2) return;
-  Show(machine);
+  if (!Show(machine)) return;
+  ++counts_.presented;
+  if (lastPresent_ - due > PresentCounts::kLateAfter) ++counts_.late;
+}
+
+void SdlHost::HandBack(Machine& machine) {
+  const Nanos shown = WallClock();
+  Nanos wake = shown;
+  if (frameDelay_ && !paused_ && !Ending()) {
+    // The keys that arrive until then are seen by the next refresh's work.
+    wake = std::max(shown, delay_.WakeAt(pacer_.WallAt(Machine::RefreshTime(machine.refreshCount()))));
+    SleepUntil(machine, wake);
+  }
+  // Waking late counts as part of the work; a pause or the end cuts the wait short.
+  workStart_ = std::min(WallClock(), wake);
 }
 
 void SdlHost::SleepUntil(Machine& machine, Nanos until) {
@@ -345,19 +384,20 @@ bool SdlHost::CursorOn(const Machine& machine) const {
   return (machine.refreshCount() / kCursorBlinkRefreshes) % 2 == 0;
 }
 
-void SdlHost::Show(const Machine& machine) {
-  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return;
-  if (!redraw_ && !converter_.Changed(machine, CursorOn(machine))) return;
+bool SdlHost::Show(const Machine& machine) {
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return false;
+  if (!redraw_ && !converter_.Changed(machine, CursorOn(machine))) return false;
   Draw(machine);
   Present();
   lastPresent_ = WallClock();
+  return true;
 }
 
 void SdlHost::Draw(const Machine& machine) {
   ConvertIfChanged(machine);
   redraw_ = false;
-  if (inMemory_) {
-    DrawInMemory();
+  if (onSurface_) {
+    DrawOnSurface();
   } else {
     DrawWithRenderer();
   }
@@ -367,7 +407,7 @@ void SdlHost::ConvertIfChanged(const Machine& machine) {
   const bool cursor = CursorOn(machine);
   if (!converter_.Changed(machine, cursor)) return;
   const int w = FrameConverter::WidthOf(machine.mode());
-  if (inMemory_) {
+  if (onSurface_) {
     converter_.Convert(machine, cursor, converted_.data(), w);
     const auto& rows = converter_.dirtyRows();
     for (std::size_t y = 0; y < rows.size(); ++y) dirty_[y] |= rows[y];
@@ -385,7 +425,7 @@ void SdlHost::ConvertIfChanged(const Machine& machine) {
 }
 
 void SdlHost::Present() {
-  if (!inMemory_) {
+  if (!onSurface_) {
     SDL_RenderPresent(renderer_);
     return;
   }
@@ -398,7 +438,7 @@ void SdlHost::Present() {
   updateRects_.clear();
 }
 
-void SdlHost::DrawInMemory() {
+void SdlHost::DrawOnSurface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   const int w = FrameConverter::WidthOf(shownMode_);
@@ -426,7 +466,7 @@ void SdlHost::DrawInMemory() {
 }
 
 bool SdlHost::ReadPixels(std::vector<std::uint32_t>& pixels, int& w, int& h) {
-  if (!inMemory_) {
+  if (!onSurface_) {
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     pixels.resize(static_cast<std::size_t>(w) * h);
     return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0;
