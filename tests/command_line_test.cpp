@@ -14,9 +14,9 @@ TEST(CommandLine, HelpListsEveryOption) {
   TempDir dir;
   const ProgramResult r = RunSpindrel("--help", dir.path());
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* opt : {"--headless", "--keys", "--key", "--seed", "--speed", "--snapshot", "--trace", "--until",
-                          "--fullscreen", "--scale", "--filter", "--aspect", "--vsync", "--renderer", "--font", "--help",
-                          "--version"}) {
+  for (const char* opt :
+       {"--headless", "--keys", "--key", "--seed", "--speed", "--snapshot", "--trace", "--until", "--fullscreen",
+        "--scale", "--filter", "--aspect", "--vsync", "--renderer", "--font", "--help", "--version"}) {
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   }
 }
@@ -89,8 +89,8 @@ TEST(CommandLine, AKeysFileErrorNamesItsLine) {
 TEST(KeyScript, ParsesTimesKeysAndText) {
   std::vector<app::ScriptLine> lines;
   std::string error;
-  ASSERT_TRUE(app::ParseKeyScript("12.5s Esc F1 Ctrl-Q # comment\n250ms \"a b\" Ctrl-Break\nplasma+1.25s Alt-X\ntoy Enter\n",
-                                  "s", lines, error))
+  ASSERT_TRUE(app::ParseKeyScript(
+      "12.5s Esc F1 Ctrl-Q # comment\n250ms \"a b\" Ctrl-Break\nplasma+1.25s Alt-X\ntoy Enter\n", "s", lines, error))
       << error;
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].when.offset, 12'500'000'000);

@@ -115,7 +115,8 @@ TEST(WindowFrameDelay, AKeyWhileTheWindowWaitsShowsInTheNextPicture) {
     for (int i = 0; i < 200; ++i) s.Refresh(150 * kUs);
     std::vector<Nanos> latencies;
     for (int i = 100; i < 190; ++i) {
-      for (int step = 1; step < 20; ++step) latencies.push_back(s.KeyToScreen(s.shownAt[i] + step * kRefreshPeriod / 20));
+      for (int step = 1; step < 20; ++step)
+        latencies.push_back(s.KeyToScreen(s.shownAt[i] + step * kRefreshPeriod / 20));
     }
     std::sort(latencies.begin(), latencies.end());
     const Nanos median = latencies[latencies.size() / 2];
