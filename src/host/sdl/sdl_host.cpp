@@ -222,14 +222,21 @@ bool SdlHost::Ending() const { return exitRequested_ || Machine::pendingSignal !
 // --- Time ---------------------------------------------------------------------
 
 void SdlHost::Refresh(Machine& machine, Nanos now) {
-  if (workStart_ != 0) delay_.Measured(workStart_, WallClock());
-  workStart_ = 0;
   PumpEvents(machine);
   Nanos due = 0;
+  bool prepared = false;
   for (;;) {
     if (Ending()) return;
     if (paused_) WaitWhilePaused(machine, now);
     if (Ending()) return;
+    if (!prepared) {
+      // The picture is drawn while there is time; only handing it to the
+      // display waits for the refresh to come due.
+      Prepare(machine);
+      prepared = true;
+      if (workStart_ != 0) delay_.Measured(workStart_, WallClock());
+      workStart_ = 0;
+    }
     due = pacer_.Schedule(now, WallClock());
     SleepUntil(machine, due);
     if (!paused_) break;
@@ -248,6 +255,7 @@ void SdlHost::ShowRefresh(Machine& machine, Nanos due) {
   // With vsync a present waits for the monitor: offer it at most one
   // picture per monitor refresh.
   if (vsyncOn_ && wall - lastPresent_ < monitorPeriod_ / 2) return;
+  // A picture that changed during the wait (a resized window) is drawn now.
   if (!Show(machine)) return;
   ++counts_.presented;
   if (lastPresent_ - due > PresentCounts::kLateAfter) ++counts_.late;
@@ -285,6 +293,7 @@ void SdlHost::SleepUntil(Machine& machine, Nanos until) {
 }
 
 void SdlHost::WaitWhilePaused(Machine& machine, Nanos now) {
+  workStart_ = 0;  // a pause is not work
   redraw_ = true;
   Show(machine);
   while (paused_ && !Ending()) {
@@ -384,11 +393,18 @@ bool SdlHost::CursorOn(const Machine& machine) const {
   return (machine.refreshCount() / kCursorBlinkRefreshes) % 2 == 0;
 }
 
-bool SdlHost::Show(const Machine& machine) {
-  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return false;
-  if (!redraw_ && !converter_.Changed(machine, CursorOn(machine))) return false;
+void SdlHost::Prepare(const Machine& machine) {
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return;
+  if (!redraw_ && !converter_.Changed(machine, CursorOn(machine))) return;
   Draw(machine);
+  drawn_ = true;
+}
+
+bool SdlHost::Show(const Machine& machine) {
+  Prepare(machine);
+  if (!drawn_) return false;
   Present();
+  drawn_ = false;
   lastPresent_ = WallClock();
   return true;
 }

@@ -71,8 +71,11 @@ class SdlHost : public HostPort {
   // Draws the machine's picture into the back buffer (converting it only when
   // it changed) without presenting it.
   void Draw(const Machine& machine);
-  // Draws and presents when the picture changed or the window needs it; true
-  // when it presented.
+  // Draws the picture into the back buffer when it changed or the window
+  // needs it, to be presented by the next Show.
+  void Prepare(const Machine& machine);
+  // Prepares and presents what was drawn and not yet presented; true when it
+  // presented.
   bool Show(const Machine& machine);
 
   SDL_Window* window() const { return window_; }
@@ -142,6 +145,7 @@ class SdlHost : public HostPort {
   PresentCounts counts_;
   VideoMode shownMode_ = VideoMode::kText;
   bool redraw_ = true;         // the window needs drawing even if the picture is the same
+  bool drawn_ = false;         // drawn into the back buffer, not yet presented
   bool prescaleStale_ = true;  // the prescaled picture needs rebuilding
   bool paused_ = false;
   bool exitRequested_ = false;
