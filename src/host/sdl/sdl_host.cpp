@@ -1,6 +1,7 @@
 #include "host/sdl/sdl_host.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "core/machine.h"
 #include "host/sdl/gpu_probe.h"
@@ -26,11 +29,59 @@ constexpr std::uint64_t kCursorBlinkRefreshes = 8;
 
 SDL_Rect ToSdl(const Rect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
 
+// Sets an environment variable until the end of a scope, then puts back what
+// was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+bool SessionBusSocketExists() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return false;
+  struct stat st {};
+  return stat((std::string(runtime) + "/bus").c_str(), &st) == 0;
+}
+
 // SDL_Init for video. Without XDG_RUNTIME_DIR and WAYLAND_DISPLAY there is
 // no Wayland display to find, but SDL's probe for one still prints a line of
 // its own on stderr; that line is kept off the terminal, so that a machine
 // without a display gets only our one-line hint.
+//
+// Under X11, SDL opens an input method for text input, and Xlib reads and
+// parses the locale's whole table of compose sequences for it (a tenth of
+// the time to the first picture). Keys are read here by their position, never
+// composed into text, so Xlib is pointed at an empty table while SDL starts;
+// the variable is put back at once, so that nothing else (a recording's
+// ffmpeg) sees it.
+//
+// SDL also connects to the D-Bus session bus as it starts (for screensaver
+// inhibition and input methods). Where there is none (no address set, no
+// bus socket in XDG_RUNTIME_DIR: a bare X server, a remote session), D-Bus
+// would try to start one by running dbus-launch, which takes a while and
+// can leave a bus daemon behind; SDL is told there is no bus instead.
 bool InitVideo() {
+  const ScopedEnv noCompose("XCOMPOSEFILE", "/dev/null");
+  std::optional<ScopedEnv> noBus;
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr && !SessionBusSocketExists()) {
+    noBus.emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  }
   const bool quietProbe = std::getenv("XDG_RUNTIME_DIR") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr;
   int savedStderr = -1;
   if (quietProbe) {
@@ -198,8 +249,8 @@ bool SdlHost::OpenSurface() {
   vsyncOn_ = false;
   converted_.assign(static_cast<std::size_t>(kTextWidth) * kTextHeight, 0xFF000000u);
   dirty_.assign(kTextHeight, 1);
-  SDL_FillRect(surface, nullptr, 0);
-  SDL_UpdateWindowSurface(window_);
+  // The first picture, a moment away, paints the whole window.
+  barsStale_ = true;
   return true;
 }
 
