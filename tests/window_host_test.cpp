@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "host/sdl/gpu_probe.h"
 #include "host/sdl/sdl_host.h"
 #include "tests/test_pc.h"
 
@@ -200,6 +201,26 @@ TEST(WindowHost, TextModeFillsThe43WindowThroughTheDac) {
     p = ReadBack(*host);
     EXPECT_EQ(p.at(320, 240), 0xFFFF0000);
   }
+}
+
+TEST(WindowHost, AutoTakesSdlsRendererWhenNamedAndTheSurfaceWithoutAGraphicsCard) {
+  // SDL_RENDER_DRIVER named (OpenWindow names SDL's software renderer).
+  auto named = OpenWindow(Filter::kSharp, Aspect::kCrt, Renderer::kAuto);
+  ASSERT_TRUE(named);
+  EXPECT_FALSE(named->drawsOnSurface());
+  named.reset();
+  if (HasRenderNode()) GTEST_SKIP() << "this machine has a graphics card";
+  if (std::getenv("SDL_RENDER_DRIVER") != nullptr) GTEST_SKIP() << "SDL_RENDER_DRIVER is set";
+  // SDL forgot its hints when the first window closed.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  ASSERT_EQ(SDL_GetHint(SDL_HINT_RENDER_DRIVER), nullptr);
+  WindowConfig config;
+  config.scale = 2;
+  std::string error;
+  auto host = SdlHost::Create(config, error);
+  ASSERT_TRUE(host) << error;
+  EXPECT_TRUE(host->drawsOnSurface());
+  EXPECT_EQ(host->renderer(), nullptr);
 }
 
 TEST(WindowHost, RedrawingChangedRowsGivesTheSamePictureAsDrawingAll) {
