@@ -91,13 +91,18 @@ TEST(WindowFrameDelay, MarginFollowsTheWorstRecentWork) {
   }
 }
 
-TEST(WindowFrameDelay, OneSlowRefreshWidensTheMarginForAWhile) {
+TEST(WindowFrameDelay, SlowRefreshesWidenTheMarginForAWhileAndOddOnesDoNot) {
   FrameDelay d;
   for (int i = 0; i < FrameDelay::kHistory; ++i) d.Measured(0, 200 * kUs);
   const Nanos light = d.Margin();
+  EXPECT_EQ(light, 250 * kUs + FrameDelay::kSafety);
+  // A wake-up delayed now and then is left out...
+  for (int i = 0; i < FrameDelay::kOutliers; ++i) d.Measured(0, 6 * kMs);
+  EXPECT_EQ(d.Margin(), light);
+  // ...one more slow refresh is not.
   d.Measured(0, 6 * kMs);
   EXPECT_EQ(d.Margin(), 7'500 * kUs + FrameDelay::kSafety);
-  for (int i = 0; i < FrameDelay::kHistory - 1; ++i) d.Measured(0, 200 * kUs);
+  for (int i = 0; i < FrameDelay::kHistory - FrameDelay::kOutliers - 1; ++i) d.Measured(0, 200 * kUs);
   EXPECT_GT(d.Margin(), light) << "still remembered";
   d.Measured(0, 200 * kUs);
   EXPECT_EQ(d.Margin(), light) << "forgotten after kHistory refreshes";
@@ -159,13 +164,13 @@ TEST(WindowFrameDelay, HeavyWorkFallsBackToHandingBackAtOnce) {
   EXPECT_EQ(s.late, 0);
 }
 
-TEST(WindowFrameDelay, WorkThatOutgrowsTheMarginMakesOneLatePictureThenTheMarginWidens) {
+TEST(WindowFrameDelay, WorkThatOutgrowsTheMarginMakesAFewLatePicturesThenTheMarginWidens) {
   Sim s;
   for (int i = 0; i < 100; ++i) s.Refresh(100 * kUs);
-  s.Refresh(5 * kMs);  // a key starts heavier drawing
-  EXPECT_EQ(s.late, 1);
-  for (int i = 0; i < 100; ++i) s.Refresh(5 * kMs);
-  EXPECT_EQ(s.late, 1);
+  for (int i = 0; i < 100; ++i) s.Refresh(5 * kMs);  // a key starts heavier drawing
+  // Late until the heavier work is more than an outlier.
+  EXPECT_EQ(s.late, FrameDelay::kOutliers + 1);
+  EXPECT_EQ(s.delay.Margin(), 6'250 * kUs + FrameDelay::kSafety);
   EXPECT_EQ(s.pacer.slips(), 0);
 }
 

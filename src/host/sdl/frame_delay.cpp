@@ -1,13 +1,16 @@
 #include "host/sdl/frame_delay.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace spindrel::sdl {
 
 Nanos FrameDelay::Margin() const {
   if (count_ < kWarmUp) return kRefreshPeriod;
-  const int n = std::min(count_, kHistory);
-  const Nanos worst = *std::max_element(costs_.begin(), costs_.begin() + n);
+  std::array<Nanos, kHistory> sorted = costs_;
+  const auto end = sorted.begin() + std::min(count_, kHistory);
+  std::nth_element(sorted.begin(), sorted.begin() + kOutliers, end, std::greater<Nanos>());
+  const Nanos worst = sorted[kOutliers];
   return std::min(kRefreshPeriod, worst + worst / 4 + kSafety);
 }
 

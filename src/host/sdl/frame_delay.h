@@ -2,7 +2,8 @@
 // safe before that refresh is due, so that a key that arrives while the
 // window waits is seen by the very next picture (emulator front-ends call
 // this a frame delay). The margin left before the due time follows the
-// measured cost of a refresh's work: the largest of the last kHistory, a
+// measured cost of a refresh's work (from the planned wake-up, so that
+// waking late counts): the largest of the last kHistory but kOutliers, a
 // quarter more, plus kSafety. Work that takes most of a refresh leaves no wait
 // at all, as without the delay. Pure arithmetic on the wall clock, so that it
 // can be tested without waiting.
@@ -16,9 +17,12 @@ namespace spindrel::sdl {
 
 class FrameDelay {
  public:
-  // Costs remembered: about 0.9 s of refreshes, so that one slow refresh
-  // keeps the margin wide for a while.
+  // Costs remembered: about 0.9 s of refreshes, so that slow refreshes keep
+  // the margin wide for a while.
   static constexpr int kHistory = 64;
+  // The slowest costs left out: a wake-up the system delayed once in a while
+  // (a busy machine) does not widen the margin for every refresh after it.
+  static constexpr int kOutliers = 2;
   // Until this many costs are known the margin is a whole refresh.
   static constexpr int kWarmUp = 8;
   // Room for the host's own jitter (waking late, a busy display server).
