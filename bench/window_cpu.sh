@@ -57,6 +57,22 @@ has_renderer=0
 # CPU ticks the X server has used so far.
 server_ticks() { awk '{print $14 + $15}' "/proc/$xvfb/stat"; }
 
+# Sizes the program's window on screen to WxH at the top left corner.
+resize_window() {
+  local size=$1 w geometry
+  for _ in $(seq 50); do
+    w=$(timeout 5 xdotool search --onlyvisible --name '^Spindrel' 2>/dev/null | head -n 1) || true
+    if [[ -n "$w" ]]; then
+      geometry=$(timeout 5 xdotool getwindowgeometry "$w" 2>/dev/null) || true
+      [[ "$geometry" == *"Geometry: $size"* ]] && return 0
+      timeout 5 xdotool windowmove "$w" 0 0 >/dev/null 2>&1 || true
+      timeout 5 xdotool windowsize "$w" "${size%x*}" "${size#*x}" >/dev/null 2>&1 || true
+    fi
+    sleep 0.1
+  done
+  echo "could not size the window to $size" >&2
+}
+
 # Runs a command once in the scratch folder (the window resized to SIZE
 # unless SIZE is "-"); prints its wall time, CPU time, peak memory in KiB and
 # the X server's CPU ticks.
@@ -68,10 +84,11 @@ run_once() {
   (cd "$tmp" && exec /usr/bin/time -f '%e %U %S %M' -o "$tmp/time.txt" "$@" >/dev/null 2>&1) &
   local pid=$!
   if [[ "$size" != - ]]; then
-    local w
-    w=$(timeout 20 xdotool search --sync --onlyvisible --name '^Spindrel' | head -n 1)
-    timeout 20 xdotool windowmove "$w" 0 0 >/dev/null 2>&1 || true
-    timeout 20 xdotool windowsize "$w" "${size%x*}" "${size#*x}" >/dev/null 2>&1 || true
+    # SDL may replace its first window by another (for OpenGL): size the
+    # window on screen, and again a second later if it was replaced.
+    resize_window "$size"
+    sleep 1
+    resize_window "$size"
   fi
   wait "$pid" || true
   after=$(server_ticks)
