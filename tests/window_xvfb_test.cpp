@@ -393,18 +393,22 @@ TEST_F(XvfbRun, SurfaceShowsWhatTheGpuRendererShowsAndKeysArriveOnBoth) {
     EXPECT_EQ(s->keys, "keys:\n97\n66\n27");
   }
   EXPECT_FALSE(surface.openGl);
+  bool graphicsCard = false;
 #if SPINDREL_HAS_WINDOW
-  if (!sdl::HasRenderNode()) {
-    EXPECT_FALSE(automatic.openGl) << "no graphics card: the surface";
-  }
+  graphicsCard = sdl::HasRenderNode();
 #endif
+  if (!graphicsCard) {
+    // auto is the surface here.
+    EXPECT_FALSE(automatic.openGl);
+    EXPECT_EQ(Compare(surface.card, automatic.card, 0, 720).pixels, 0);
+  }
 
   // The card, 320 x 200 points on 960 x 720 (sharp: 3 x 4 times as large,
   // then smoothly down to 720 rows): the same, but for rounding (a level or
   // two of 255) in the rows where the smooth step blends two points.
   const Difference card = Compare(gpu.card, surface.card, 0, 720);
   EXPECT_LE(card.largest, 3);
-  EXPECT_EQ(Compare(surface.card, automatic.card, 0, 720).pixels, 0);
+  EXPECT_LE(Compare(surface.card, automatic.card, 0, 720).largest, 3);
   // The text page's first two lines ("keys:", "97"); the cursor blinks on
   // the third.
   const Difference text = Compare(gpu.text, surface.text, 0, 56);
