@@ -1,0 +1,236 @@
+// The page around the demo: the picture on a canvas at 4:3, keys and taps,
+// the browser's storage for the cache files, and the script interface
+// (window.spindrel). The program (spindrel.js, spindrel.wasm) reaches the
+// page through Module.page.
+'use strict';
+
+(function () {
+  const params = new URLSearchParams(location.search);
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const picture = document.createElement('canvas');  // the picture at its own size
+  const pictureContext = picture.getContext('2d', { alpha: false });
+  const filesFolder = '/spindrel';  // the program's cache files (app/run_web.cpp)
+
+  const state = { scene: '', exited: false, exitCode: null };
+  const messages = [];  // what the program said besides the trace
+  let storage = false;  // the files folder is kept in IndexedDB
+  let keeping = false;
+  let keepAgain = false;
+
+  // --- The command line from the URL --------------------------------------------
+  function commandLine() {
+    const args = ['--trace'];
+    if (params.has('seed')) args.push('--seed', params.get('seed'));
+    if (params.has('speed')) args.push('--speed', params.get('speed'));
+    if (params.get('fast') === '1') args.push('--headless');
+    if (params.has('until')) args.push('--until', params.get('until'));
+    if (params.has('keys')) args.push('--keys', 'keys');  // written before the program starts
+    return args;
+  }
+
+  // --- Storage --------------------------------------------------------------------
+  // The files folder lives in IndexedDB when the browser lets the page have
+  // it; otherwise in memory for this visit, and the demo computes its images
+  // again each time.
+  function openStorage() {
+    const FS = Module.FS;
+    if (params.has('keys')) FS.writeFile('/keys', params.get('keys'));
+    FS.chdir('/');
+    FS.mkdir(filesFolder);
+    try {
+      const idbfs = FS.filesystems && FS.filesystems.IDBFS;
+      if (!idbfs || !window.indexedDB) return;
+      FS.mount(idbfs, {}, filesFolder);
+    } catch (e) {
+      return;
+    }
+    Module.addRunDependency('storage');
+    let done = false;
+    const finish = (ok) => {
+      if (done) return;
+      done = true;
+      storage = ok;
+      Module.removeRunDependency('storage');
+    };
+    try {
+      FS.syncfs(true, (err) => finish(!err));
+    } catch (e) {
+      finish(false);
+    }
+  }
+
+  // Puts the files folder into IndexedDB (after a cache file was finished).
+  function keepFiles() {
+    if (!storage) return;
+    if (keeping) {
+      keepAgain = true;
+      return;
+    }
+    keeping = true;
+    try {
+      Module.FS.syncfs(false, (err) => {
+        keeping = false;
+        if (err) storage = false;  // full or gone: the demo goes on without it
+        if (keepAgain) {
+          keepAgain = false;
+          keepFiles();
+        }
+      });
+    } catch (e) {
+      keeping = false;
+      storage = false;
+    }
+  }
+
+  // --- The picture ------------------------------------------------------------------
+  // 4:3 in the largest box the page has, scaled sharply as in the window: a
+  // whole multiple of the picture by repeating points, then smoothly to the
+  // box.
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const vw = document.documentElement.clientWidth;
+    const vh = document.documentElement.clientHeight;
+    const width = Math.max(1, Math.min(vw, (vh * 4) / 3));
+    const height = (width * 3) / 4;
+    canvas.style.width = width + 'px';
+    canvas.style.height = height + 'px';
+    const kx = Math.max(1, Math.floor((width * ratio) / picture.width));
+    const ky = Math.max(1, Math.floor((height * ratio) / picture.height));
+    if (canvas.width !== picture.width * kx || canvas.height !== picture.height * ky) {
+      canvas.width = picture.width * kx;
+      canvas.height = picture.height * ky;
+    }
+    present();
+  }
+
+  function present() {
+    context.imageSmoothingEnabled = false;
+    context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+  }
+
+  function draw(rgba, width, height) {
+    const sizeChanged = picture.width !== width || picture.height !== height;
+    if (sizeChanged) {
+      picture.width = width;
+      picture.height = height;
+    }
+    pictureContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    if (sizeChanged) layout();
+    else present();
+  }
+
+  // --- Keys, taps and controls -----------------------------------------------------
+  function key(code, mods) {
+    if (!Module.calledRun || state.exited || !/^[A-Za-z0-9]{1,31}$/.test(code)) return 0;
+    // Module's exports are called directly: the program may be asleep in a
+    // wait, where ccall would take over its wake-up.
+    const at = Module._spindrel_key_code();
+    const bytes = heap();
+    for (let i = 0; i < code.length; ++i) bytes[at + i] = code.charCodeAt(i);
+    bytes[at + code.length] = 0;
+    return Module._spindrel_key(mods);
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+
+  document.addEventListener('keydown', (event) => {
+    if (event.target instanceof HTMLButtonElement) return;
+    const mods = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+      (event.getModifierState && event.getModifierState('CapsLock') ? 8 : 0) |
+      (event.getModifierState && event.getModifierState('NumLock') ? 16 : 0);
+    const taken = key(event.code, mods);
+    if (taken === 2) toggleFullscreen();
+    if (taken !== 0) event.preventDefault();
+  });
+
+  canvas.addEventListener('pointerdown', (event) => {
+    canvas.focus();
+    if (event.pointerType === 'touch') {
+      document.body.classList.add('touch');
+      key('Space', 0);  // a tap moves waiting scenes on
+    }
+  });
+  canvas.addEventListener('dblclick', toggleFullscreen);
+  document.getElementById('fullscreen').addEventListener('click', () => {
+    toggleFullscreen();
+    canvas.focus();
+  });
+  document.getElementById('esc').addEventListener('click', () => {
+    key('Escape', 0);
+    canvas.focus();
+  });
+  document.getElementById('again').addEventListener('click', () => location.reload());
+  window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
+  if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) document.body.classList.add('touch');
+
+  // --- The end ---------------------------------------------------------------------
+  function ended(code) {
+    state.exited = true;
+    state.exitCode = code;
+    keepFiles();
+    document.getElementById('message').textContent = messages.join('\n');
+    document.getElementById('end').classList.add('shown');
+    document.getElementById('again').focus();
+  }
+
+  // --- The program --------------------------------------------------------------
+  window.Module = {
+    arguments: commandLine(),
+    preRun: [openStorage],
+    print: (line) => {
+      console.log(line);
+      if (line.startsWith('Runtime error')) messages.push(line);
+    },
+    printErr: (line) => {
+      console.log(line);  // the trace, as the program prints it
+      if (!line.startsWith('trace ')) messages.push(line);
+    },
+    page: {
+      draw,
+      hidden: () => document.hidden,
+      scene: (name) => { state.scene = name; },
+      keepFiles,
+      ended,
+    },
+  };
+
+  // --- The script interface --------------------------------------------------------
+  function heap() { return Module.HEAPU8; }
+
+  window.spindrel = {
+    state() {
+      const seconds = Module.calledRun ? Module._spindrel_seconds() : 0;
+      return { scene: state.scene, seconds, exited: state.exited, exitCode: state.exitCode };
+    },
+    picture() {
+      const at = Module.calledRun ? Module._spindrel_picture() : 0;
+      if (!at) return null;
+      const bytes = heap();
+      const textMode = new Int32Array(bytes.buffer, at, 1)[0] !== 0;
+      if (textMode) {
+        const start = at + 4 + 64000 + 768;
+        let end = start;
+        while (bytes[end] !== 0) ++end;
+        const lines = Array.from(bytes.subarray(start, end), (b) => String.fromCharCode(b)).join('').split('\n');
+        return { text: lines.slice(0, 25) };
+      }
+      return {
+        width: 320,
+        height: 200,
+        indices: bytes.slice(at + 4, at + 4 + 64000),
+        palette: bytes.slice(at + 4 + 64000, at + 4 + 64000 + 768),
+      };
+    },
+  };
+
+  layout();
+  canvas.focus();
+})();
