@@ -32,35 +32,45 @@
   // --- Storage --------------------------------------------------------------------
   // The files folder lives in IndexedDB when the browser lets the page have
   // it; otherwise in memory for this visit, and the demo computes its images
-  // again each time.
+  // again each time. A file the program finishes (fsync) is put into
+  // IndexedDB then; a failure there (storage full or gone) is not the
+  // program's: it carries on with the folder in memory.
+  let idbfs = null;
+  let folderMount = null;
+
   function openStorage() {
     const FS = Module.FS;
     if (params.has('keys')) FS.writeFile('/keys', params.get('keys'));
-    FS.chdir('/');
     FS.mkdir(filesFolder);
     try {
-      const idbfs = FS.filesystems && FS.filesystems.IDBFS;
+      idbfs = FS.filesystems && FS.filesystems.IDBFS;
       if (!idbfs || !window.indexedDB) return;
-      FS.mount(idbfs, {}, filesFolder);
+      const quiet = Object.assign({}, idbfs, {
+        syncfs: (mount, populate, done) => {
+          if (!storage) return done(null);
+          keepFiles();
+          done(null);
+        },
+      });
+      FS.mount(quiet, {}, filesFolder);
+      folderMount = FS.lookupPath(filesFolder).node.mount;
     } catch (e) {
+      idbfs = null;
       return;
     }
     Module.addRunDependency('storage');
-    let done = false;
-    const finish = (ok) => {
-      if (done) return;
-      done = true;
-      storage = ok;
-      Module.removeRunDependency('storage');
-    };
     try {
-      FS.syncfs(true, (err) => finish(!err));
+      idbfs.syncfs(folderMount, true, (err) => {
+        storage = !err;
+        Module.removeRunDependency('storage');
+      });
     } catch (e) {
-      finish(false);
+      storage = false;
+      Module.removeRunDependency('storage');
     }
   }
 
-  // Puts the files folder into IndexedDB (after a cache file was finished).
+  // Puts the files folder into IndexedDB.
   function keepFiles() {
     if (!storage) return;
     if (keeping) {
@@ -69,9 +79,9 @@
     }
     keeping = true;
     try {
-      Module.FS.syncfs(false, (err) => {
+      idbfs.syncfs(folderMount, false, (err) => {
         keeping = false;
-        if (err) storage = false;  // full or gone: the demo goes on without it
+        if (err) storage = false;
         if (keepAgain) {
           keepAgain = false;
           keepFiles();
@@ -168,6 +178,7 @@
   });
   document.getElementById('again').addEventListener('click', () => location.reload());
   window.addEventListener('resize', layout);
+  window.addEventListener('pagehide', keepFiles);
   document.addEventListener('fullscreenchange', layout);
   if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) document.body.classList.add('touch');
 
@@ -179,6 +190,18 @@
     document.getElementById('message').textContent = messages.join('\n');
     document.getElementById('end').classList.add('shown');
     document.getElementById('again').focus();
+  }
+
+  // A task queued behind whatever the page has waiting, without the delay a
+  // timer has: the fast mode's way of letting the page run.
+  const channel = new MessageChannel();
+  const waiting = [];
+  channel.port1.onmessage = () => waiting.shift()();
+  function nextTask() {
+    return new Promise((resolve) => {
+      waiting.push(resolve);
+      channel.port2.postMessage(0);
+    });
   }
 
   // --- The program --------------------------------------------------------------
@@ -198,6 +221,7 @@
       hidden: () => document.hidden,
       scene: (name) => { state.scene = name; },
       keepFiles,
+      nextTask,
       ended,
     },
   };

@@ -3,6 +3,7 @@
 // the browser host, with its cache files in the browser's storage (a folder
 // the page keeps in IndexedDB) and the trace in the browser's console.
 #include <emscripten.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,6 +44,10 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
     PageEnded(1);
     return 1;
   }
+  // Emscripten starts with a umask that takes every permission away from a
+  // created file (0777), which would leave the cache files unreadable on the
+  // next visit; a page has no shell to inherit one from, so it gets the usual.
+  ::umask(022);
   if (::chdir(kFilesFolder) != 0) std::fprintf(stderr, "spindrel: cannot use the folder \"%s\"\n", kFilesFolder);
 
   // The host outlives the program: the page reads the last picture from it.

@@ -14,6 +14,8 @@ EM_JS(void, PageDraw, (const void* rgba, int width, int height), {
 EM_JS(int, PageHidden, (), { return Module.page.hidden() ? 1 : 0; });
 EM_JS(void, PageScene, (const char* name), { Module.page.scene(UTF8ToString(name)); });
 EM_JS(void, PageKeepFiles, (), { Module.page.keepFiles(); });
+// Lets the page run its waiting tasks (keys, drawing) and comes back at once.
+EM_ASYNC_JS(void, PageYield, (), { await Module.page.nextTask(); });
 
 namespace spindrel::web {
 namespace {
@@ -21,8 +23,10 @@ namespace {
 // The text cursor blinks with the refresh: 8 refreshes on, 8 off, as in the
 // window.
 constexpr std::uint64_t kCursorBlinkRefreshes = 8;
-// In fast mode the page gets control back this often (wall time).
-constexpr Nanos kFastYield = 50 * kNanosPerMilli;
+// In fast mode the page gets control back this often (wall time), and the
+// picture is drawn at most this often.
+constexpr Nanos kFastYieldEvery = 10 * kNanosPerMilli;
+constexpr Nanos kFastDrawEvery = 16 * kNanosPerMilli;
 // While the page is hidden it looks again this often.
 constexpr int kHiddenPollMs = 250;
 
@@ -53,13 +57,17 @@ void WebHost::Refresh(Machine& machine, Nanos now) {
   machine_ = &machine;
   PumpKeys(machine);
   if (fast_) {
+    // As fast as the page computes, but the page runs its waiting tasks
+    // (keys, drawing) many times a second.
     const Nanos wall = Wall();
-    if (wall - lastYield_ >= kFastYield) {
+    if (wall - lastYield_ < kFastYieldEvery) return;
+    if (wall - lastDraw_ >= kFastDrawEvery) {
       Show(machine, false);
-      emscripten_sleep(0);
-      lastYield_ = Wall();
-      PumpKeys(machine);
+      lastDraw_ = wall;
     }
+    PageYield();
+    lastYield_ = Wall();
+    PumpKeys(machine);
     return;
   }
   if (PageHidden()) WaitWhileHidden(now);

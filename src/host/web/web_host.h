@@ -2,8 +2,8 @@
 // the clock from the browser. It hands control back to the browser at every
 // display refresh (the program is built with Asyncify, so a wait here lets
 // the page run): while the virtual clock is ahead of the browser's it sleeps
-// on a timer, and in fast mode it yields a few times a second so that the
-// page still draws. A hidden page pauses the demo; its clock slips.
+// on a timer; in fast mode it only lets the page's waiting tasks run (keys,
+// drawing a few times a second) and goes on. A hidden page pauses the demo; its clock slips.
 #pragma once
 
 #include <array>
@@ -61,6 +61,7 @@ class WebHost : public HostPort {
   bool fast_;
   sdl::FramePacer pacer_;
   Nanos lastYield_ = 0;
+  Nanos lastDraw_ = 0;
   std::deque<KeyAction> keys_;
 
   // What the canvas shows, so that an unchanged picture is not drawn again.
