@@ -70,7 +70,10 @@
     }
   }
 
-  // Puts the files folder into IndexedDB.
+  // Puts the files folder into IndexedDB. The program goes on meanwhile, so a
+  // file it renames while the folder is read makes one attempt fail; a few
+  // failures in a row (storage full or gone) end the attempts for this visit.
+  let failures = 0;
   function keepFiles() {
     if (!storage) return;
     if (keeping) {
@@ -78,18 +81,24 @@
       return;
     }
     keeping = true;
-    try {
-      idbfs.syncfs(folderMount, false, (err) => {
-        keeping = false;
-        if (err) storage = false;
-        if (keepAgain) {
-          keepAgain = false;
-          keepFiles();
-        }
-      });
-    } catch (e) {
+    const finished = (err) => {
       keeping = false;
-      storage = false;
+      if (err) {
+        failures += 1;
+        if (failures >= 3) storage = false;
+        else setTimeout(keepFiles, 100);
+      } else {
+        failures = 0;
+      }
+      if (keepAgain) {
+        keepAgain = false;
+        keepFiles();
+      }
+    };
+    try {
+      idbfs.syncfs(folderMount, false, finished);
+    } catch (e) {
+      finished(e);
     }
   }
 

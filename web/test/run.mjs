@@ -119,21 +119,29 @@ test('a second load reads both cache files, as a second native run does', async 
       const one = await openPage(context, url);
       assert.equal((await waitForExit(one.page)).exitCode, 0);
       // Both files reach IndexedDB.
-      await one.page.waitForFunction(() => new Promise((resolve) => {
+      const stored = () => new Promise((resolve) => {
         const open = indexedDB.open('/spindrel');
-        open.onerror = () => resolve(false);
+        open.onerror = () => resolve([]);
         open.onsuccess = () => {
           const db = open.result;
-          if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(false);
-          const keysRequest = db.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
-          keysRequest.onsuccess = () => {
-            const names = keysRequest.result.map(String);
+          if (!db.objectStoreNames.contains('FILE_DATA')) return resolve([]);
+          const request = db.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+          request.onsuccess = () => {
             db.close();
-            resolve(names.includes('/spindrel/PLASMA.IMG') && names.includes('/spindrel/MANDEL.IMG'));
+            resolve(request.result.map(String).sort());
           };
-          keysRequest.onerror = () => resolve(false);
+          request.onerror = () => resolve([]);
         };
-      }), null, { timeout: 20000, polling: 100 });
+      });
+      const expected = ['/spindrel/MANDEL.IMG', '/spindrel/PLASMA.IMG'];
+      const deadline = Date.now() + 20000;
+      let names = [];
+      while (Date.now() < deadline) {
+        names = await one.page.evaluate(stored);
+        if (JSON.stringify(names) === JSON.stringify(expected)) break;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      assert.deepEqual(names, expected, 'the files in IndexedDB');
       assert.deepEqual(traceOf(one.log), first.trace, 'the first visit computes the images');
       await one.page.close();
       const two = await openPage(context, url);
