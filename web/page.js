@@ -128,13 +128,30 @@
     context.drawImage(picture, 0, 0, canvas.width, canvas.height);
   }
 
-  function draw(rgba, width, height) {
+  // The program hands over each new picture as it is shown (a view of its
+  // memory); the page puts the latest one on the canvas once per display
+  // frame, so a picture the display would never show costs nothing.
+  let drawn = false;
+  let pending = null;
+  function draw(at, width, height) {
+    if (!drawn) {
+      drawn = true;
+      performance.mark('spindrel-first-picture');  // for bench/web_figures.mjs
+    }
+    if (pending === null) requestAnimationFrame(drawPending);
+    pending = { at, width, height };
+  }
+
+  function drawPending() {
+    const { at, width, height } = pending;
+    pending = null;
     const sizeChanged = picture.width !== width || picture.height !== height;
     if (sizeChanged) {
       picture.width = width;
       picture.height = height;
     }
-    pictureContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    const rgba = new Uint8ClampedArray(Module.HEAPU8.buffer, at, width * height * 4);
+    pictureContext.putImageData(new ImageData(rgba, width, height), 0, 0);
     if (sizeChanged) layout();
     else present();
   }

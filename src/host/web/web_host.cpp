@@ -8,12 +8,13 @@
 #include "host/text_render.h"
 
 // The page's side (web/page.js), reached through Module.page.
-EM_JS(void, PageDraw, (const void* rgba, int width, int height), {
-  Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
-});
+// The picture (RGBA, in the program's memory until the next one) is new.
+EM_JS(void, PageDraw, (const void* rgba, int width, int height), { Module.page.draw(rgba, width, height); });
 EM_JS(int, PageHidden, (), { return Module.page.hidden() ? 1 : 0; });
 EM_JS(void, PageScene, (const char* name), { Module.page.scene(UTF8ToString(name)); });
 EM_JS(void, PageKeepFiles, (), { Module.page.keepFiles(); });
+// Comes back at the page's next display frame (requestAnimationFrame).
+EM_ASYNC_JS(void, PageNextFrame, (), { await new Promise((resolve) => requestAnimationFrame(resolve)); });
 // Lets the page run its waiting tasks (keys, drawing) and comes back at once.
 EM_ASYNC_JS(void, PageYield, (), { await Module.page.nextTask(); });
 
@@ -45,7 +46,10 @@ std::uint32_t Rgba(const DacTable& dac, int index) {
 
 WebHost* WebHost::current_ = nullptr;
 
-WebHost::WebHost(bool fast) : fast_(fast) { current_ = this; }
+WebHost::WebHost(bool fast) : fast_(fast) {
+  current_ = this;
+  rgba_.reserve(kTextWidth * kTextHeight);  // stays in place: the page reads it later
+}
 
 WebHost::~WebHost() {
   if (current_ == this) current_ = nullptr;
@@ -70,19 +74,19 @@ void WebHost::Refresh(Machine& machine, Nanos now) {
     PumpKeys(machine);
     return;
   }
+  // Held to the browser's clock: the refreshes due by a display frame are
+  // run at that frame, and the latest picture is drawn with it.
   if (PageHidden()) WaitWhileHidden(now);
   const Nanos due = pacer_.Schedule(now, Wall());
-  for (;;) {
-    const Nanos left = due - Wall();
-    if (left < kNanosPerMilli) break;
-    emscripten_sleep(static_cast<unsigned>(left / kNanosPerMilli));
+  while (due - Wall() >= kNanosPerMilli) {
+    PageNextFrame();
     if (PageHidden()) {
       WaitWhileHidden(now);
       break;
     }
   }
   PumpKeys(machine);
-  if (pacer_.TakeFrame(due, Wall())) Show(machine, false);
+  Show(machine, false);
 }
 
 void WebHost::WaitWhileHidden(Nanos now) {
