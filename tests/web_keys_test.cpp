@@ -133,24 +133,25 @@ TEST_P(WebKeyCases, GiveTheirAction) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, WebKeyCases,
-    ::testing::Values(PageKeyCase{"Space", "Space", 0, KeyActionKind::kStroke, ' ', 57},
-                      PageKeyCase{"ShiftA", "KeyA", kModShift, KeyActionKind::kStroke, 'A', 30},
-                      PageKeyCase{"CtrlQ", "KeyQ", kModCtrl, KeyActionKind::kStroke, 17, 16},
-                      PageKeyCase{"AltX", "KeyX", kModAlt, KeyActionKind::kStroke, 0, 45},
-                      PageKeyCase{"F10", "F10", 0, KeyActionKind::kStroke, 0, 68},
-                      PageKeyCase{"Esc", "Escape", 0, KeyActionKind::kStroke, 27, 1},
-                      PageKeyCase{"CtrlBreak", "Pause", kModCtrl, KeyActionKind::kBreak, 0, 0},
-                      PageKeyCase{"AltEnter", "Enter", kModAlt, KeyActionKind::kFullscreen, 0, 0},
-                      PageKeyCase{"BrowsersF11", "F11", 0, KeyActionKind::kNone, 0, 0},
-                      PageKeyCase{"BrowsersF12", "F12", kModShift, KeyActionKind::kNone, 0, 0},
-                      PageKeyCase{"Pause", "Pause", 0, KeyActionKind::kNone, 0, 0},
-                      PageKeyCase{"Unknown", "MetaLeft", 0, KeyActionKind::kNone, 0, 0},
-                      PageKeyCase{"Empty", "", 0, KeyActionKind::kNone, 0, 0},
-                      PageKeyCase{"NearlyAKey", "KeyAB", 0, KeyActionKind::kNone, 0, 0},
-                      PageKeyCase{"F0", "F0", 0, KeyActionKind::kNone, 0, 0}),
-    [](const ::testing::TestParamInfo<PageKeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, WebKeyCases,
+                         ::testing::Values(PageKeyCase{"Space", "Space", 0, KeyActionKind::kStroke, ' ', 57},
+                                           PageKeyCase{"ShiftA", "KeyA", kModShift, KeyActionKind::kStroke, 'A', 30},
+                                           PageKeyCase{"CtrlQ", "KeyQ", kModCtrl, KeyActionKind::kStroke, 17, 16},
+                                           PageKeyCase{"AltX", "KeyX", kModAlt, KeyActionKind::kStroke, 0, 45},
+                                           PageKeyCase{"F10", "F10", 0, KeyActionKind::kStroke, 0, 68},
+                                           PageKeyCase{"Esc", "Escape", 0, KeyActionKind::kStroke, 27, 1},
+                                           PageKeyCase{"CtrlBreak", "Pause", kModCtrl, KeyActionKind::kBreak, 0, 0},
+                                           PageKeyCase{"AltEnter", "Enter", kModAlt, KeyActionKind::kFullscreen, 0, 0},
+                                           PageKeyCase{"BrowsersF11", "F11", 0, KeyActionKind::kNone, 0, 0},
+                                           PageKeyCase{"BrowsersF12", "F12", kModShift, KeyActionKind::kNone, 0, 0},
+                                           PageKeyCase{"Pause", "Pause", 0, KeyActionKind::kNone, 0, 0},
+                                           PageKeyCase{"Unknown", "MetaLeft", 0, KeyActionKind::kNone, 0, 0},
+                                           PageKeyCase{"Empty", "", 0, KeyActionKind::kNone, 0, 0},
+                                           PageKeyCase{"NearlyAKey", "KeyAB", 0, KeyActionKind::kNone, 0, 0},
+                                           PageKeyCase{"F0", "F0", 0, KeyActionKind::kNone, 0, 0}),
+                         [](const ::testing::TestParamInfo<PageKeyCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace spindrel::web

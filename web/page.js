@@ -230,6 +230,10 @@
     });
   }
 
+  function nextFrame() {
+    return new Promise((resolve) => requestAnimationFrame(resolve));
+  }
+
   // --- The program --------------------------------------------------------------
   window.Module = {
     arguments: commandLine(),
@@ -248,6 +252,7 @@
       scene: (name) => { state.scene = name; },
       keepFiles,
       nextTask,
+      nextFrame,
       ended,
     },
   };

@@ -1,8 +1,8 @@
 // PSF1 and PSF2 console fonts, already decompressed: no files and no zlib
 // here, so that a font built into the program decodes as a file does.
-#include "app/console_font.h"
-
 #include <cstring>
+
+#include "app/console_font.h"
 
 namespace spindrel::app {
 

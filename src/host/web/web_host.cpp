@@ -14,7 +14,7 @@ EM_JS(int, PageHidden, (), { return Module.page.hidden() ? 1 : 0; });
 EM_JS(void, PageScene, (const char* name), { Module.page.scene(UTF8ToString(name)); });
 EM_JS(void, PageKeepFiles, (), { Module.page.keepFiles(); });
 // Comes back at the page's next display frame (requestAnimationFrame).
-EM_ASYNC_JS(void, PageNextFrame, (), { await new Promise((resolve) => requestAnimationFrame(resolve)); });
+EM_ASYNC_JS(void, PageNextFrame, (), { await Module.page.nextFrame(); });
 // Lets the page run its waiting tasks (keys, drawing) and comes back at once.
 EM_ASYNC_JS(void, PageYield, (), { await Module.page.nextTask(); });
 
@@ -135,10 +135,9 @@ void WebHost::Show(const Machine& machine, bool force) {
            std::equal(cells.begin(), cells.end(), shownText_.begin(),
                       [](const TextCell& a, const TextCell& b) { return a.ch == b.ch && a.attr == b.attr; });
   };
-  const bool unchanged =
-      shownAny_ && mode == shownMode_ && machine.dac() == shownDac_ &&
-      (mode == VideoMode::kMode13h ? std::memcmp(shownVram_.data(), machine.vram.data(), 64000) == 0
-                                   : (sameCells() && cursor == shownCursor_));
+  const bool unchanged = shownAny_ && mode == shownMode_ && machine.dac() == shownDac_ &&
+                         (mode == VideoMode::kMode13h ? std::memcmp(shownVram_.data(), machine.vram.data(), 64000) == 0
+                                                      : (sameCells() && cursor == shownCursor_));
   if (unchanged && !force) return;
   shownAny_ = true;
   shownMode_ = mode;

@@ -20,10 +20,10 @@ namespace spindrel::web {
 
 // What the page's picture() reads: the display as the machine holds it.
 struct PictureState {
-  std::int32_t textMode = 1;            // 1: text mode, 0: mode 13h
+  std::int32_t textMode = 1;  // 1: text mode, 0: mode 13h
   std::array<std::uint8_t, 64000> indices{};
   DacTable dac{};
-  std::array<char, 25 * 81> text{};     // 25 lines, trailing blanks removed, each ended by '\n'
+  std::array<char, 25 * 81> text{};  // 25 lines, trailing blanks removed, each ended by '\n'
 };
 
 class WebHost : public HostPort {
