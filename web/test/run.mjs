@@ -200,7 +200,9 @@ test('a whole fast run: no console error, the trace equals the native trace', as
       assert.equal(state.scene, 'credits');
       assert.deepEqual(traceOf(log), r.trace);
       const last = r.trace[r.trace.length - 1].split(' ')[1];
-      assert.equal(state.seconds.toFixed(6), last, 'the virtual duration');
+      // The trace shows whole microseconds.
+      assert.ok(state.seconds >= Number(last) && state.seconds - Number(last) < 1e-6,
+        `the virtual duration: ${state.seconds} s, natively ${last} s`);
       assert.deepEqual(problemsOf(log), []);
       assert.deepEqual(log.console.filter((m) => !m.text.startsWith('trace ')).map((m) => m.text), []);
       const end = await page.evaluate(() => window.spindrel.picture());
