@@ -169,7 +169,7 @@ async function cpuShare(kind) {
       const { page } = await openPage(browser.context, pageUrl(browser.base, { seed: 1, fast: 1, keys: answerAll }));
       const state = await waitForExit(page);
       const wall = Date.now() - started;
-      console.log(`Fast whole run (seed 1, tests/data/answer_all.keys): the page ends at ${state.seconds.toFixed(6)} ` +
+      console.log(`Fast whole run (seed 1, tests/data/answer_all.keys): the page ends at ${(Math.floor(state.seconds * 1e6) / 1e6).toFixed(6)} ` +
         `virtual seconds in ${wall} ms (page load included); native headless: "${nativeEnd}" in ${nativeWall} ms`);
     } finally {
       await browser.close();
