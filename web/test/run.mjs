@@ -248,6 +248,36 @@ test('a run-time error shows its report line', async () => {
   });
 });
 
+// --- Pacing -------------------------------------------------------------------------------
+
+test('a hidden page pauses the demo, and its clock slips instead of racing on return', async () => {
+  await withBrowser(async ({ context, base }) => {
+    const { page, log } = await openPage(context, pageUrl(base, { seed: 1 }), {
+      beforeLoad: (p) => p.addInitScript(() => {
+        window.testHidden = false;
+        Object.defineProperty(document, 'hidden', { get: () => window.testHidden });
+      }),
+    });
+    const seconds = () => page.evaluate(() => window.spindrel.state().seconds);
+    await page.waitForFunction(() => window.spindrel.state().seconds > 1, null, { polling: 20 });
+    await page.evaluate(() => { window.testHidden = true; });
+    await page.waitForTimeout(500);
+    const hidden = await seconds();
+    await page.waitForTimeout(2000);
+    const stillHidden = await seconds();
+    assert.ok(stillHidden - hidden < 0.1, `paused while hidden: ${hidden} then ${stillHidden}`);
+    // Back: the clock goes on from where it stood, at most as fast as the
+    // browser's (a load on the machine only slows it), never catching up.
+    const started = Date.now();
+    await page.evaluate(() => { window.testHidden = false; });
+    await page.waitForFunction((t) => window.spindrel.state().seconds > t + 0.2, stillHidden, { polling: 20 });
+    const back = (await seconds()) - stillHidden;
+    const wall = (Date.now() - started) / 1000;
+    assert.ok(back <= wall + 0.1, `${back} virtual seconds in ${wall} s of the browser's after the return`);
+    assert.deepEqual(problemsOf(log), []);
+  });
+});
+
 // --- The picture on the page ------------------------------------------------------------
 
 for (const [width, height] of [[1280, 720], [390, 844]]) {
