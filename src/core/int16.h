@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+
 #include "core/platform.h"
 
 namespace spindrel {
@@ -16,8 +17,6 @@ constexpr std::int16_t Add16(std::int16_t a, std::int32_t b) { return Wrap16(a +
 
 // r rounded to the nearest integer (halves away from zero) and wrapped to 16
 // bits; a value beyond 32 bits ends the program with run-time error 207.
-inline std::int16_t Round16(double r, CallSite loc = CallSite::Current()) {
-  return Wrap16(Round(r, loc));
-}
+inline std::int16_t Round16(double r, CallSite loc = CallSite::Current()) { return Wrap16(Round(r, loc)); }
 
 }  // namespace spindrel
