@@ -18,7 +18,7 @@ struct IndexedImage {
   std::uint32_t physY = 0;
 };
 
-// Encodes the image as PNG bytes.
+// Encodes the image as PNG bytes (none when it cannot: out of memory).
 std::vector<std::uint8_t> EncodePng(const IndexedImage& image);
 // Writes the PNG; on failure returns false with a reason in `error`.
 bool WritePng(const std::string& path, const IndexedImage& image, std::string& error);

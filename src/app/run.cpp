@@ -1,8 +1,5 @@
 #include "app/run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -11,6 +8,7 @@
 #include "app/console_font.h"
 #include "app/director.h"
 #include "app/options.h"
+#include "app/paths.h"
 #include "app/recorder.h"
 #include "app/window.h"
 #include "core/machine.h"
@@ -20,21 +18,6 @@ namespace spindrel::app {
 namespace {
 
 void OnSignal(int sig) { Machine::pendingSignal = sig; }
-
-bool DirectoryWritable(const std::string& path, std::string& error) {
-  const auto slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  struct stat st{};
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = "the folder \"" + dir + "\" does not exist";
-    return false;
-  }
-  if (::access(dir.c_str(), W_OK) != 0) {
-    error = "the folder \"" + dir + "\" is not writable";
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -54,12 +37,12 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
     return 0;
   }
   for (const SnapshotRequest& s : options.snapshots) {
-    if (!DirectoryWritable(s.path, error)) {
+    if (!FolderWritable(ParentOf(s.path), error)) {
       std::fprintf(stderr, "spindrel: cannot write snapshot \"%s\": %s\n", s.path.c_str(), error.c_str());
       return 2;
     }
   }
-  if (!options.frameHashes.empty() && !DirectoryWritable(options.frameHashes, error)) {
+  if (!options.frameHashes.empty() && !FolderWritable(ParentOf(options.frameHashes), error)) {
     std::fprintf(stderr, "spindrel: cannot write frame hashes \"%s\": %s\n", options.frameHashes.c_str(),
                  error.c_str());
     return 2;

@@ -1,5 +1,6 @@
 #include "scenes/linetoy/line_toy.h"
 
+#include "core/int16.h"
 #include "core/keys.h"
 #include "core/lines.h"
 #include "core/platform.h"
@@ -18,12 +19,6 @@ void ResetLineToyGlobals() {
   ToyRestart = 0;
   ToyLineCount = 0;
 }
-
-namespace {
-std::int16_t Add16(std::int16_t a, std::int16_t b) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(a + b));
-}
-}  // namespace
 
 void LineToy() {
   SceneStart("intro");

@@ -1,5 +1,6 @@
 #include "scenes/opening/strokes.h"
 
+#include "core/int16.h"
 #include "core/platform.h"
 #include "core/quit.h"
 #include "core/vga.h"
@@ -11,16 +12,10 @@ std::int16_t TintOffset = 0;
 
 void ResetOpeningGlobals() { TintOffset = 0; }
 
-namespace {
-
-std::int16_t S16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
-
-}  // namespace
-
 void TintSpan(std::int16_t xs, std::int16_t xe, std::int16_t row) {
   for (int px = xs; px <= xe; ++px) {
-    const std::uint8_t c = GetPixel(S16(px), row);
-    if (c <= 3) PutPixel(S16(px), row, static_cast<std::uint8_t>(c + TintOffset));
+    const std::uint8_t c = GetPixel(Wrap16(px), row);
+    if (c <= 3) PutPixel(Wrap16(px), row, static_cast<std::uint8_t>(c + TintOffset));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "scenes/shared/glow_brush.h"
 
+#include "core/int16.h"
 #include "core/lines.h"
 #include "core/quit.h"
 #include "core/vga.h"
@@ -18,22 +19,16 @@ void ResetSharedGlobals() {
   GlowMode = 0;
 }
 
-namespace {
-
-std::int16_t S16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
-
-}  // namespace
-
 void DiscSpans(std::int16_t x, std::int16_t y, std::int16_t r, SpanProc span) {
   if (r == 0) return;
   const std::uint16_t rr = static_cast<std::uint16_t>(r * r);
   std::int16_t i = 0;
   std::int16_t j = r;
   do {
-    span(S16(x - i), S16(x + i), S16(y - j));
-    span(S16(x - i), S16(x + i), S16(y + j));
-    span(S16(x - j), S16(x + j), S16(y - i));
-    span(S16(x - j), S16(x + j), S16(y + i));
+    span(Wrap16(x - i), Wrap16(x + i), Wrap16(y - j));
+    span(Wrap16(x - i), Wrap16(x + i), Wrap16(y + j));
+    span(Wrap16(x - j), Wrap16(x + j), Wrap16(y - i));
+    span(Wrap16(x - j), Wrap16(x + j), Wrap16(y + i));
     ++i;
     j = IntSqrt(static_cast<std::uint16_t>(rr - i * i));
   } while (i <= j);
@@ -41,18 +36,18 @@ void DiscSpans(std::int16_t x, std::int16_t y, std::int16_t r, SpanProc span) {
 
 void GlowSpanAdd(std::int16_t xs, std::int16_t xe, std::int16_t row) {
   for (int px = xs; px <= xe; ++px) {
-    int n = GetPixel(S16(px), row) + 1;
+    int n = GetPixel(Wrap16(px), row) + 1;
     if (n > GlowTop) n = GlowFloorOn != 0 ? ColorFloor : 0;
-    PutPixel(S16(px), row, static_cast<std::uint8_t>(n));
+    PutPixel(Wrap16(px), row, static_cast<std::uint8_t>(n));
   }
 }
 
 void GlowSpanSubtract(std::int16_t xs, std::int16_t xe, std::int16_t row) {
   for (int px = xs; px <= xe; ++px) {
-    int n = GetPixel(S16(px), row) - 1;
+    int n = GetPixel(Wrap16(px), row) - 1;
     if (n < 0) n = GlowTop;
     if (GlowFloorOn != 0 && n < ColorFloor) n = ColorFloor;
-    PutPixel(S16(px), row, static_cast<std::uint8_t>(n));
+    PutPixel(Wrap16(px), row, static_cast<std::uint8_t>(n));
   }
 }
 
