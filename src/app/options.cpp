@@ -35,6 +35,10 @@ Running:
                           or a folder (end it with /) of numbered PNG pictures
   --from WHEN             begin the recording at WHEN (default: the start)
   --font FILE             8x16 console font (PSF1 or PSF2, gzip or plain)
+  --cache-dir DIR         keep the cache files PLASMA.IMG and MANDEL.IMG in
+                          DIR (default: the current directory); @user-cache
+                          is $XDG_CACHE_HOME/spindrel or ~/.cache/spindrel,
+                          created when missing
 
 Window:
   --fullscreen            start in fullscreen
@@ -210,6 +214,13 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
     } else if (arg == "--font") {
       if (!needValue()) return false;
       o.fontPath = value;
+    } else if (arg == "--cache-dir") {
+      if (!needValue()) return false;
+      if (value.empty()) {
+        error = "--cache-dir: expected a folder or @user-cache, not an empty name";
+        return false;
+      }
+      o.cacheDir = value;
     } else if (arg == "--scale") {
       if (!needValue()) return false;
       char* end = nullptr;
