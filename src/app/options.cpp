@@ -58,9 +58,10 @@ Del F1..F12 Ctrl-A..Ctrl-Z Alt-A..Alt-Z Alt-0..Alt-9 Ctrl-Break, any printable
 character, and "text" to type a string.
 
 Exit status: 0 at the end of the demo or on a quit key; 2 for a usage error;
-1 when a snapshot or the recording could not be made; 100, 101 or a DOS
-error number (2, 3, 4, 5) when a cache file fails; 124 when a headless run
-reaches one hour of virtual time; 255 after Ctrl-Break.
+1 when there is no display or console font, or a snapshot or the recording
+could not be made; 100, 101 or a DOS error number (2, 3, 4, 5) when a cache
+file fails; 124 when a headless run reaches one hour of virtual time; 255
+after Ctrl-Break; 130 or 143 after SIGINT or SIGTERM.
 )";
 }
 
