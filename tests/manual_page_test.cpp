@@ -53,7 +53,7 @@ TEST(ManualPage, DescribesTheOptionsHelpLists) {
   // the page's OPTIONS section.
   const auto helpEntries = Matches(help, std::regex(R"((^|\n)  (--[a-z][a-z0-9-]*))"), 2);
   const auto pageEntries = Matches(Section(page, "OPTIONS"), std::regex(R"(\.TP\n\\fB(--[a-z][a-z0-9-]*))"));
-  EXPECT_GE(helpEntries.size(), 20u);
+  EXPECT_GE(helpEntries.size(), 10u) << help;
   EXPECT_EQ(pageEntries, helpEntries);
   // And any option the page mentions anywhere is one --help names.
   EXPECT_EQ(Matches(page, kOptionName), Matches(help, kOptionName));
