@@ -4,10 +4,20 @@
 set(commit "")
 find_package(Git QUIET)
 if(GIT_FOUND)
-  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} describe --always --abbrev=7 --dirty --exclude=*
-                  OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
-  if(failed)
-    set(commit "")
+  # Only when the source folder is itself the top of a git checkout, not a
+  # copy of the sources that happens to lie inside another one.
+  execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} rev-parse --show-toplevel
+                  OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+  file(REAL_PATH "${SOURCE_DIR}" source)
+  if(NOT failed AND NOT top STREQUAL "")
+    file(REAL_PATH "${top}" top)
+  endif()
+  if(NOT failed AND top STREQUAL source)
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} describe --always --abbrev=7 --dirty --exclude=*
+                    OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+    if(failed)
+      set(commit "")
+    endif()
   endif()
 endif()
 if(commit STREQUAL "")
