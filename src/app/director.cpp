@@ -42,6 +42,14 @@ Director::Director(HostPort& display, const Options& options, std::FILE* traceOu
     Add(Kind::kLimit, limit, 0);
   }
   Recompute();
+  if (!options.frameHashes.empty()) {
+    std::string error;
+    if (!frameHashes_.Open(options.frameHashes, error)) {
+      std::fprintf(stderr, "spindrel: cannot write frame hashes \"%s\": %s\n", options.frameHashes.c_str(),
+                   error.c_str());
+      snapshotFailed_ = true;
+    }
+  }
 }
 
 void Director::Add(Kind kind, const When& when, std::size_t index) {
@@ -59,6 +67,7 @@ void Director::Recompute() {
 
 void Director::Refresh(Machine& machine, Nanos now) {
   recorder_.AddFrame(machine, now);
+  frameHashes_.Refresh(machine);
   display_.Refresh(machine, now);
 }
 
@@ -105,6 +114,7 @@ void Director::Wakeup(Machine& machine, Nanos now) {
 
 void Director::SceneStarted(Machine& machine, std::string_view name, Nanos now) {
   Trace(now, "scene " + std::string(name));
+  frameHashes_.SceneStarted(name, now);
   bool changed = false;
   for (Item& item : items_) {
     if (item.at == kNever && item.when.kind == When::Kind::kScene && item.when.scene == name) {
@@ -149,6 +159,10 @@ int Director::Finish(Machine& machine, int code) {
     }
   }
   Trace(machine.Now(), "exit " + std::to_string(code));
+  if (frameHashes_.active() && !frameHashes_.Finish(code)) {
+    std::fprintf(stderr, "spindrel: cannot write frame hashes \"%s\"\n", options_.frameHashes.c_str());
+    snapshotFailed_ = true;
+  }
   return (code == 0 && (snapshotFailed_ || recorder_.failed())) ? 1 : code;
 }
 

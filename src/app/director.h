@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_hashes.h"
 #include "app/options.h"
 #include "app/recorder.h"
 #include "core/host_port.h"
@@ -56,6 +57,7 @@ class Director : public HostPort {
   Nanos next_ = kNever;
   bool snapshotFailed_ = false;
   Recorder recorder_;
+  FrameHashLog frameHashes_;
   Nanos stoppedAt_ = kNever;  // the stop time, once it ended the run
 };
 

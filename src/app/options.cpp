@@ -39,6 +39,8 @@ Running:
                           DIR (default: the current directory); @user-cache
                           is $XDG_CACHE_HOME/spindrel or ~/.cache/spindrel,
                           created when missing
+  --frame-hashes FILE     write a hash of the picture and of the palette for
+                          every display refresh (to compare whole runs)
 
 Window:
   --fullscreen            start in fullscreen
@@ -222,6 +224,9 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.cacheDir = value;
+    } else if (arg == "--frame-hashes") {
+      if (!needValue()) return false;
+      o.frameHashes = value;
     } else if (arg == "--scale") {
       if (!needValue()) return false;
       char* end = nullptr;

@@ -32,6 +32,7 @@ struct Options {
   std::optional<When> recordFrom;   // --from: when the recording begins
   std::string fontPath;
   std::string cacheDir;             // --cache-dir: empty for the current directory
+  std::string frameHashes;          // --frame-hashes: a file of per-refresh hashes
   // Window options.
   bool fullscreen = false;
   int scale = 0;
