@@ -65,9 +65,7 @@ std::string Synopsis(const std::string& text) {
 
 bool IsOptionLine(const std::string& line) { return line.rfind("  -", 0) == 0; }
 
-bool IsContinuation(const std::string& line) {
-  return line.size() > 10 && line.find_first_not_of(' ') >= 10;
-}
+bool IsContinuation(const std::string& line) { return line.size() > 10 && line.find_first_not_of(' ') >= 10; }
 
 bool IsGroupHeading(const std::string& line) {
   return !line.empty() && line.back() == ':' && line.front() >= 'A' && line.front() <= 'Z' &&

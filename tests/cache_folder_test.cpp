@@ -37,8 +37,11 @@ class ScopedEnvironment {
 
  private:
   static void Set(const std::string& name, const std::optional<std::string>& value) {
-    if (value) ::setenv(name.c_str(), value->c_str(), 1);
-    else ::unsetenv(name.c_str());
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
   }
   std::map<std::string, std::optional<std::string>> saved_;
 };

@@ -85,8 +85,8 @@ TEST(Version, NamesTheVersionAndTheCommit) {
   const ProgramResult r = RunSpindrel("--version", dir.path());
   EXPECT_EQ(r.exitCode, 0);
   // The commit is left out when the program was built outside a git checkout.
-  EXPECT_TRUE(std::regex_match(r.out, std::regex("spindrel " SPINDREL_VERSION
-                                                 R"(( \(commit [0-9a-f]{7,}(-dirty)?\))?\n)")))
+  EXPECT_TRUE(
+      std::regex_match(r.out, std::regex("spindrel " SPINDREL_VERSION R"(( \(commit [0-9a-f]{7,}(-dirty)?\))?\n)")))
       << r.out;
 }
 

@@ -18,7 +18,8 @@ std::string UserCacheFolder() {
   std::string home;
   if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/') {
     home = h;
-  } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/') {
+  } else if (const passwd* pw = ::getpwuid(::getuid());
+             pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/') {
     home = pw->pw_dir;
   }
   if (home.empty()) return {};

@@ -23,7 +23,7 @@ enum class FileAccess { kRead, kReadWrite };
 
 struct DosFile {
   int fd = -1;
-  std::string name;  // as opened: a relative name with the current folder before it
+  std::string name;      // as opened: a relative name with the current folder before it
   std::string tempPath;  // while a created file is being written under a temporary name
   bool unnamed = false;  // while a created file is being written without a name
   // Added to the explanation of a short read, e.g. what deleting the file does.
