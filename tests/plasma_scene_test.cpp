@@ -171,6 +171,7 @@ struct Ending {
   enum { kQuitKey, kWindowClosed, kSignal } how;
   int code;
 };
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.name; }
 
 class PlasmaSceneEnding : public PlasmaSceneRun, public ::testing::WithParamInterface<Ending> {};
 
