@@ -1,5 +1,7 @@
 // --cache-dir: where the cache files go, the user's cache folder and what a
 // folder that cannot hold them does.
+#include "app/cache_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include <optional>
 #include <regex>
 
-#include "app/cache_folder.h"
 #include "tests/fault_child.h"
 
 namespace spindrel::testing {
@@ -143,24 +144,27 @@ ChildOptions AsUser() {
 const auto kNothing = [](const fs::path&) {};
 const auto kFileNamedCache = [](const fs::path& d) { std::ofstream(d / "cache") << "a file"; };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CacheFolderBad,
-    ::testing::Values(
-        // A named folder is not created: path not found.
-        BadFolder{"MissingFolder", kNothing, "no/such/folder", {}, {}, 3},
-        BadFolder{"AFileNotAFolder", kFileNamedCache, "cache", {}, {}, 3},
-        BadFolder{"ReadOnlyFolder",
-                  [](const fs::path& d) {
-                    fs::create_directory(d / "cache");
-                    fs::permissions(d / "cache", fs::perms::owner_read | fs::perms::owner_exec |
-                                                     fs::perms::group_read | fs::perms::group_exec |
-                                                     fs::perms::others_read | fs::perms::others_exec);
-                  },
-                  "cache", AsUser(), {}, 5},
-        // The user's cache folder that cannot be made: a warning, then the
-        // same error.
-        BadFolder{"UserCacheUnderAFile", kFileNamedCache, "@user-cache", {}, "cache", 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CacheFolderBad,
+                         ::testing::Values(
+                             // A named folder is not created: path not found.
+                             BadFolder{"MissingFolder", kNothing, "no/such/folder", {}, {}, 3},
+                             BadFolder{"AFileNotAFolder", kFileNamedCache, "cache", {}, {}, 3},
+                             BadFolder{"ReadOnlyFolder",
+                                       [](const fs::path& d) {
+                                         fs::create_directory(d / "cache");
+                                         fs::permissions(d / "cache",
+                                                         fs::perms::owner_read | fs::perms::owner_exec |
+                                                             fs::perms::group_read | fs::perms::group_exec |
+                                                             fs::perms::others_read | fs::perms::others_exec);
+                                       },
+                                       "cache",
+                                       AsUser(),
+                                       {},
+                                       5},
+                             // The user's cache folder that cannot be made: a warning, then the
+                             // same error.
+                             BadFolder{"UserCacheUnderAFile", kFileNamedCache, "@user-cache", {}, "cache", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CacheFolder, AUserCacheThatCannotBeMadeIsNamedOnStderr) {
   TempDir dir;
@@ -168,7 +172,8 @@ TEST(CacheFolder, AUserCacheThatCannotBeMadeIsNamedOnStderr) {
   const ScopedEnvironment env({{"XDG_CACHE_HOME", (dir.path() / "cache").string()}});
   const ChildResult r = RunInChild(dir.path(), AnswerAllWith({"--cache-dir", "@user-cache"}));
   EXPECT_EQ(r.exitCode, 3);
-  EXPECT_EQ(r.err.rfind("spindrel: cannot create the folder \"" + (dir.path() / "cache").string() + "\": Not a directory\n", 0),
+  EXPECT_EQ(r.err.rfind(
+                "spindrel: cannot create the folder \"" + (dir.path() / "cache").string() + "\": Not a directory\n", 0),
             0u)
       << r.err;
 }

@@ -34,7 +34,7 @@ bool MakeFolders(const std::string& folder, std::string& error) {
     const std::string prefix = folder.substr(0, end);
     if (::mkdir(prefix.c_str(), 0700) == 0) continue;
     const int err = errno;
-    struct stat st{};
+    struct stat st {};
     if (err == EEXIST && ::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
     error = "cannot create the folder \"" + prefix + "\": " + std::strerror(err == EEXIST ? ENOTDIR : err);
     return false;
