@@ -48,6 +48,11 @@ Window:
   --filter nearest|sharp|linear   scaling (default sharp)
   --aspect 4:3|square     picture shape (default 4:3, as on a CRT)
   --vsync                 present at the monitor's rate
+  --renderer auto|gpu|surface   gpu: SDL's renderer scales the picture on
+                          the graphics card; surface: scaled in memory into
+                          the window's own pixels, OpenGL never loaded;
+                          auto (default): gpu with a graphics card, surface
+                          without one (or where OpenGL runs on the processor)
 
   --help                  show this help and exit
   --version               show the version and exit
@@ -250,6 +255,13 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.aspect = value;
+    } else if (arg == "--renderer") {
+      if (!needValue()) return false;
+      if (value != "auto" && value != "gpu" && value != "surface") {
+        error = "--renderer: expected auto, gpu or surface, not \"" + value + "\"";
+        return false;
+      }
+      o.renderer = value;
     } else {
       error = "unknown option \"" + arg + "\"";
       return false;
