@@ -31,6 +31,7 @@ struct Options {
   std::string record;               // --record: a .gif, .mp4, .mkv, .webm or a folder
   std::optional<When> recordFrom;   // --from: when the recording begins
   std::string fontPath;
+  std::string cacheDir;             // --cache-dir: empty for the current directory
   std::string frameHashes;          // --frame-hashes: a file of per-refresh hashes
   // Window options.
   bool fullscreen = false;

@@ -5,6 +5,8 @@
 #include <exception>
 #include <memory>
 
+#include "app/build_info.h"
+#include "app/cache_folder.h"
 #include "app/console_font.h"
 #include "app/director.h"
 #include "app/options.h"
@@ -33,7 +35,7 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
     return 0;
   }
   if (options.version) {
-    std::printf("spindrel %s\n", SPINDREL_VERSION);
+    std::printf("%s\n", VersionLine());
     return 0;
   }
   for (const SnapshotRequest& s : options.snapshots) {
@@ -53,6 +55,15 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
       std::fprintf(stderr, "spindrel: cannot record to \"%s\": %s\n", options.record.c_str(), error.c_str());
       return missingProgram ? 1 : 2;
     }
+  }
+  std::string cacheFolder;
+  if (!options.cacheDir.empty()) {
+    std::string warning;
+    if (!ResolveCacheFolder(options.cacheDir, cacheFolder, warning, error)) {
+      std::fprintf(stderr, "spindrel: %s\n", error.c_str());
+      return 1;
+    }
+    if (!warning.empty()) std::fprintf(stderr, "spindrel: %s\n", warning.c_str());
   }
   Font8x16 font{};
   if (!LoadSystemFont(options.fontPath, font, error)) {
@@ -76,6 +87,7 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
   {
     Machine machine(director, options.opsPerSecond);
     machine.romFont = font;
+    machine.fileFolder = cacheFolder;
     machine.fixedSeed = options.seed;
     machine.SetFollowWallClock(options.speedMax && display->RealTime());
     std::signal(SIGINT, OnSignal);
