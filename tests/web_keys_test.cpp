@@ -120,6 +120,7 @@ struct PageKeyCase {
   std::uint8_t ch;
   std::uint8_t scan;
 };
+void PrintTo(const PageKeyCase& c, std::ostream* os) { *os << c.name; }
 
 class WebKeyCases : public ::testing::TestWithParam<PageKeyCase> {};
 
