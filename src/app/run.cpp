@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -40,6 +41,29 @@ bool DirectoryWritable(const std::string& path, std::string& error) {
   return true;
 }
 
+// A seed for a run given none, from the clock, as the demo would take one.
+std::uint32_t SeedFromClock() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<std::uint32_t>(ts.tv_sec) * 2654435761u ^ static_cast<std::uint32_t>(ts.tv_nsec);
+}
+
+// Comment lines for a saved session: what else a replay depends on.
+std::string SessionNotes(const Options& options) {
+  std::string notes;
+  for (const char* cache : {"PLASMA.IMG", "MANDEL.IMG"}) {
+    struct stat st{};
+    const bool there = ::stat(cache, &st) == 0;
+    notes += std::string(cache) + (there ? " was read from the current folder: replay where the same file is\n"
+                                         : " was not there (the run makes it): replay where it is not\n");
+  }
+  if (!options.startAt.empty()) notes += "played from " + options.startAt + " (--start-at); the answers are below\n";
+  if (options.speedMax && !options.headless) {
+    notes += "speed max in a window follows the wall clock: a replay is not exact\n";
+  }
+  return notes;
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv, DemoProc demo) {
@@ -70,6 +94,13 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
       return missingProgram ? 1 : 2;
     }
   }
+  if (!options.saveKeys.empty()) {
+    if (!options.seed) options.seed = SeedFromClock();  // named in the file
+    if (!DirectoryWritable(options.saveKeys, error)) {
+      std::fprintf(stderr, "spindrel: cannot save keys to \"%s\": %s\n", options.saveKeys.c_str(), error.c_str());
+      return 2;
+    }
+  }
   Font8x16 font{};
   if (!LoadSystemFont(options.fontPath, font, error)) {
     std::fprintf(stderr, "spindrel: %s\n", error.c_str());
@@ -88,9 +119,14 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
   }
 
   Director director(*display, options, options.trace ? stderr : nullptr);
+  if (!options.saveKeys.empty() && !director.SaveKeys(options.saveKeys, *options.seed, SessionNotes(options), error)) {
+    std::fprintf(stderr, "spindrel: cannot save keys to \"%s\": %s\n", options.saveKeys.c_str(), error.c_str());
+    return 2;
+  }
   int code = 0;
   {
     Machine machine(director, options.opsPerSecond);
+    if (!options.saveKeys.empty()) machine.keyboard().SetListener(&director);
     machine.romFont = font;
     machine.fixedSeed = options.seed;
     machine.SetFollowWallClock(options.speedMax && display->RealTime());
