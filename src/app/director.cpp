@@ -23,6 +23,7 @@ RecorderSettings RecordingSettings(const Options& options) {
   RecorderSettings settings;
   settings.announce = ::isatty(STDERR_FILENO) == 1;
   settings.progress = options.headless && settings.announce;
+  settings.frame = FrameSize{options.recordWidth, options.recordHeight, options.aspect == "square"};
   return settings;
 }
 
@@ -54,7 +55,7 @@ Director::Director(HostPort& display, const Options& options, std::FILE* traceOu
   passingOver_ = !options.startAt.empty() && options.startAt != kSceneNames[0];
   if (!options.record.empty()) {
     When from;
-    if (passingOver_) {
+    if (!options.startAt.empty()) {
       from.kind = When::Kind::kScene;
       from.scene = options.startAt;
       from.text = options.startAt;

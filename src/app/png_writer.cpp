@@ -25,7 +25,38 @@ void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<s
   Put32(out, static_cast<std::uint32_t>(crc));
 }
 
+void CompressedData(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<std::uint8_t> packed(size);
+  compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6);
+  packed.resize(size);
+  Chunk(out, "IDAT", packed);
+  Chunk(out, "IEND", {});
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> EncodePngRgb(int width, int height, const std::uint32_t* pixels) {
+  std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> ihdr;
+  Put32(ihdr, static_cast<std::uint32_t>(width));
+  Put32(ihdr, static_cast<std::uint32_t>(height));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit, RGB, deflate, filter 0, no interlace
+  Chunk(out, "IHDR", ihdr);
+  std::vector<std::uint8_t> raw;
+  raw.reserve(static_cast<std::size_t>(height) * (3 * static_cast<std::size_t>(width) + 1));
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);
+    const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      raw.push_back(static_cast<std::uint8_t>(row[x] >> 16));
+      raw.push_back(static_cast<std::uint8_t>(row[x] >> 8));
+      raw.push_back(static_cast<std::uint8_t>(row[x]));
+    }
+  }
+  CompressedData(out, raw);
+  return out;
+}
 
 std::vector<std::uint8_t> EncodePng(const IndexedImage& image) {
   std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -49,12 +80,7 @@ std::vector<std::uint8_t> EncodePng(const IndexedImage& image) {
     const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
     raw.insert(raw.end(), row, row + image.width);
   }
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<std::uint8_t> packed(size);
-  compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6);
-  packed.resize(size);
-  Chunk(out, "IDAT", packed);
-  Chunk(out, "IEND", {});
+  CompressedData(out, raw);
   return out;
 }
 
