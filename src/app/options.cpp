@@ -52,7 +52,8 @@ Window:
   --fullscreen            start in fullscreen
   --scale N               first window size as a multiple of 320x240
   --filter nearest|sharp|linear   scaling (default sharp)
-  --aspect 4:3|square     picture shape (default 4:3, as on a CRT)
+  --aspect 4:3|square     picture shape (default 4:3, as on a CRT); also
+                          for --record-size
   --vsync                 present at the monitor's rate
 
   --help                  show this help and exit
@@ -63,7 +64,8 @@ WHEN is 12.5s or 250ms (virtual time since start), SCENE or SCENE+1.5s
 Scenes: signature title one orbit1 three orbit2 plasma mandel intro toy credits
 Keys: Esc Enter Space Tab Backspace Up Down Left Right Home End PgUp PgDn Ins
 Del F1..F12 Ctrl-A..Ctrl-Z Alt-A..Alt-Z Alt-0..Alt-9 Ctrl-Break, any printable
-character, and "text" to type a string.
+character, "text" to type a string, and Code-C-S for any character code C and
+scan code S. A line "WHEN stop" ends the run at WHEN.
 
 Exit status: 0 at the end of the demo or on a quit key; 2 for a usage error;
 1 when a snapshot or the recording could not be made; 100, 101 or a DOS
