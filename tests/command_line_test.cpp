@@ -23,6 +23,7 @@ struct UsageCase {
   std::string args;
   std::string message;  // part of the error on stderr
 };
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLineError : public ::testing::TestWithParam<UsageCase> {};
 

@@ -93,6 +93,7 @@ struct FailureCase {
   std::function<void()> action;
   int error;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class DosFileFailure : public ::testing::TestWithParam<FailureCase> {};
 

@@ -10,6 +10,7 @@ struct AddressCase {
   std::int16_t x, y;
   int offset;
 };
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << "x" << c.x << "_y" << c.y; }
 
 class FrameBufferAddress : public ::testing::TestWithParam<AddressCase> {};
 

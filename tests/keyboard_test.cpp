@@ -64,6 +64,7 @@ struct QuitCase {
   std::optional<int> exit;
   int left;  // keys still waiting after one check
 };
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 
 class QuitCheck : public ::testing::TestWithParam<QuitCase> {};
 

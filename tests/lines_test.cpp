@@ -18,6 +18,7 @@ struct LineCase {
   int x1, y1, x2, y2;
   std::vector<std::pair<int, int>> points;
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.x1 << "_" << c.y1 << "_to_" << c.x2 << "_" << c.y2; }
 
 class DrawLineTest : public ::testing::TestWithParam<LineCase> {};
 

@@ -53,7 +53,7 @@ TEST(LineToyIntro, PageMatchesCommittedText) {
 }
 
 TEST(LineToyIntro, PageLinesAreTheTableTexts) {
-  EXPECT_EQ(kIntroPage[0], "This is the final part of my \"Spindrel\".  It''s a bit more");
+  EXPECT_EQ(kIntroPage[0], "This is the final part of my \"Spindrel\".  It's a bit more");
   EXPECT_EQ(kIntroPage[4].size(), 64u);
   for (std::size_t i : {2u, 6u, 10u}) EXPECT_TRUE(kIntroPage[i].empty()) << i;
   for (std::string_view line : kIntroPage) EXPECT_LE(line.size(), 80u);

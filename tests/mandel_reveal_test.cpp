@@ -345,10 +345,10 @@ TEST_F(MandelSceneRun, AFirstRunLettersRendersRevealsAndLeavesTheCacheFile) {
 }
 
 TEST_F(MandelSceneRun, AKeyDuringTheRevealIsLeftForWhatComesNext) {
-  // Title and rendering take some 16 virtual seconds; the key comes during
-  // the reveal.
+  // Title and rendering take some 27 virtual seconds (the rendering 10.9 of
+  // them); the key comes during the reveal.
   KeyTimesPc k;
-  k.host.PressAt(Nanos{18} * kNanosPerSecond, KeyStroke{'q', 16});
+  k.host.PressAt(Nanos{29} * kNanosPerSecond, KeyStroke{'q', 16});
   MandelScene();
   EXPECT_TRUE(k.pc.KeyPressed());
   EXPECT_FALSE(ScreenIsBlack(k.pc));

@@ -85,6 +85,7 @@ struct StrokeCase {
   Stroke stroke;
   std::vector<std::pair<int, int>> walk;  // block corners, in order
 };
+void PrintTo(const StrokeCase& c, std::ostream* os) { *os << "from" << c.stroke.x1 << "_" << c.stroke.y1 << "_to" << c.stroke.x2 << "_" << c.stroke.y2; }
 
 class PlasmaRevealStroke : public ::testing::TestWithParam<StrokeCase> {};
 
@@ -179,6 +180,7 @@ struct Settling {
   int value;   // the image value at the point
   int visits;  // visits until the point shows it
 };
+void PrintTo(const Settling& c, std::ostream* os) { *os << "value" << c.value; }
 
 class PlasmaLensSettling : public ::testing::TestWithParam<Settling> {};
 

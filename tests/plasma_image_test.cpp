@@ -186,6 +186,7 @@ struct SmallRect {
   std::vector<std::pair<int, int>> newPoints;  // set by the call, in no particular order
   int draws;
 };
+void PrintTo(const SmallRect& c, std::ostream* os) { *os << c.name; }
 
 class PlasmaSmallRects : public ::testing::TestWithParam<SmallRect> {};
 
@@ -253,6 +254,7 @@ struct Displacement {
   int length;  // edge length
   std::uint32_t seed;
 };
+void PrintTo(const Displacement& c, std::ostream* os) { *os << "ends" << c.a << "and" << c.b << "_length" << c.length << "_seed" << c.seed; }
 
 class PlasmaDisplaceMidpoint : public ::testing::TestWithParam<Displacement> {};
 

@@ -19,6 +19,7 @@ struct Entry {
   int index;
   int red, green, blue;  // the stored bytes
 };
+void PrintTo(const Entry& c, std::ostream* os) { *os << "entry" << c.index; }
 
 std::array<int, 3> At(const Palette& p, int i) { return {p[i * 3], p[i * 3 + 1], p[i * 3 + 2]}; }
 
@@ -84,6 +85,7 @@ struct Blend {
   int master, spare;  // one component before the step
   int after;
 };
+void PrintTo(const Blend& c, std::ostream* os) { *os << "level" << c.level << "_master" << c.master << "_spare" << c.spare; }
 
 class PlasmaBlend : public ::testing::TestWithParam<Blend> {};
 

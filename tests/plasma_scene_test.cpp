@@ -103,29 +103,32 @@ class PlasmaSceneRun : public ::testing::Test {
 };
 
 TEST_F(PlasmaSceneRun, WithoutKeysPlaysTheTitlePhasesThenTheLensUntilAKey) {
-  for (double t : {0.2, 5.0, 9.0, 16.0, 19.5, 25.0}) script_.Picture(Seconds(t));
-  script_.Key(Seconds(30), 'a', 30);
+  // Generating the image takes some 5.3 virtual seconds at 486 (its
+  // arithmetic on reals), all of them with the screen black.
+  for (double t : {0.2, 5.0, 9.5, 13.5, 20.5, 24.0, 29.5}) script_.Picture(Seconds(t));
+  script_.Key(Seconds(34.5), 'a', 30);
 
   EXPECT_EQ(Run(), std::nullopt);
 
   EXPECT_TRUE(fs::exists(dir_ / "PLASMA.IMG"));
-  EXPECT_GE(pc_.Now(), Seconds(30));
+  EXPECT_GE(pc_.Now(), Seconds(34.5));
   EXPECT_FALSE(pc_.keyboard().Waiting()) << "the closing quit check took the key";
   EXPECT_EQ(GetTickHandler(), &Machine::BiosTickHandler) << "removed at the end";
   EXPECT_EQ(SpareRotateOn, 0);
 
   // Before the title is drawn, the screen stays black.
   EXPECT_EQ(Count(0, script_.picture(Seconds(0.2))), 64000);
+  EXPECT_EQ(Count(0, script_.picture(Seconds(5))), 64000);
   // The title, in plasma values 1..127, then with its outline.
-  const auto& title = script_.picture(Seconds(5));
+  const auto& title = script_.picture(Seconds(9.5));
   EXPECT_GT(64000 - Count(0, title), 8000);
   EXPECT_EQ(Count(255, title), 0);
   EXPECT_TRUE(std::all_of(title.begin(), title.begin() + 64000, [](std::uint8_t c) { return c <= 127; }));
-  const auto& outlined = script_.picture(Seconds(9));
+  const auto& outlined = script_.picture(Seconds(13.5));
   EXPECT_GT(Count(255, outlined), 500);
-  EXPECT_EQ(script_.picture(Seconds(16)), outlined) << "the phases change only colours after the outline";
+  EXPECT_EQ(script_.picture(Seconds(20.5)), outlined) << "the phases change only colours after the outline";
   // The lens has started on a cleared screen and develops colours 128..254.
-  const auto& lens = script_.picture(Seconds(25));
+  const auto& lens = script_.picture(Seconds(29.5));
   EXPECT_GT(64000 - Count(0, lens), 5000);
   EXPECT_TRUE(std::all_of(lens.begin(), lens.begin() + 64000, [](std::uint8_t c) { return c == 0 || c >= 128; }));
   EXPECT_EQ(Count(255, lens), 0);
@@ -168,6 +171,7 @@ struct Ending {
   enum { kQuitKey, kWindowClosed, kSignal } how;
   int code;
 };
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.name; }
 
 class PlasmaSceneEnding : public PlasmaSceneRun, public ::testing::WithParamInterface<Ending> {};
 

@@ -27,6 +27,7 @@ struct GlowCase {
   std::int16_t floor;
   std::uint8_t expected;
 };
+void PrintTo(const GlowCase& c, std::ostream* os) { *os << "present" << int(c.present) << (c.add ? "_add" : "_subtract") << "_floor" << int(c.floorOn) << "at" << c.floor; }
 
 class BrushGlowTable : public ::testing::TestWithParam<GlowCase> {};
 
@@ -138,6 +139,7 @@ struct TintCase {
   std::uint8_t present;
   std::uint8_t expected;
 };
+void PrintTo(const TintCase& c, std::ostream* os) { *os << "offset" << c.offset << "_present" << int(c.present); }
 
 class BrushTint : public ::testing::TestWithParam<TintCase> {};
 

@@ -108,6 +108,54 @@ TEST(WholeRun, AHeadlessRunWaitingForeverStopsAfterOneHour) {
   EXPECT_NE(r.err.find("one hour of virtual time"), std::string::npos) << r.err;
 }
 
+// Virtual seconds from the start of the Mandelbrot scene to the introduction
+// page, read from the trace.
+double MandelToIntro(const std::string& err) {
+  const std::regex re(R"(trace (\d+\.\d{6}) scene (mandel|intro))");
+  double mandel = -1, intro = -1;
+  for (std::sregex_iterator it(err.begin(), err.end(), re), end; it != end; ++it) {
+    ((*it)[2] == "mandel" ? mandel : intro) = std::stod((*it)[1]);
+  }
+  EXPECT_GE(mandel, 0) << err;
+  EXPECT_GT(intro, mandel) << err;
+  return intro - mandel;
+}
+
+// A first run renders the Mandelbrot set, a long black pause paced by the
+// machine's speed; a second run reads MANDEL.IMG and goes straight on.
+TEST(WholeRun, TheFirstRunsRenderingTakesTimeInProportionToTheSpeed) {
+  struct Speed {
+    const char* name;
+    double factor;  // against the 486
+  };
+  double pause486 = 0;
+  for (const Speed& s : {Speed{"486", 1.0}, Speed{"386", 2.5}, Speed{"pentium", 0.25}}) {
+    TempDir dir;
+    const std::string args = std::string("--headless --seed 1 --trace --speed ") + s.name + kAnswerAll;
+    const ProgramResult first = RunSpindrel(args, dir.path());
+    const ProgramResult second = RunSpindrel(args, dir.path());
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const double pause = MandelToIntro(first.err) - MandelToIntro(second.err);
+    if (s.factor == 1.0) {
+      pause486 = pause;
+      EXPECT_GT(pause, 9.0) << "of the order of ten seconds at 486";
+      EXPECT_LT(pause, 13.0);
+    } else {
+      EXPECT_NEAR(pause, pause486 * s.factor, 0.02 * pause486 * s.factor) << s.name;
+    }
+  }
+}
+
+TEST(WholeRun, TheIntroductionPageSaysItsWithOneApostrophe) {
+  TempDir dir;
+  const ProgramResult r =
+      RunSpindrel("--headless --seed 1 --snapshot intro+0.5s:page.txt --until intro+0.5s" + kAnswerAll, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string page = ReadFileText(dir.path() / "page.txt");
+  EXPECT_EQ(page.substr(0, page.find('\n')), "This is the final part of my \"Spindrel\".  It's a bit more");
+}
+
 TEST(WholeRun, CtrlBreakEndsWith255) {
   TempDir dir;
   const ProgramResult r = RunSpindrel("--headless --seed 1 --key 'signature+1s Ctrl-Break'", dir.path());

@@ -480,6 +480,7 @@ struct LateRequest {
   bool sendEvent;  // otherwise: map the gone window
   int exitCode;
 };
+void PrintTo(const LateRequest& c, std::ostream* os) { *os << c.name; }
 
 class LateRequests : public XvfbRun, public ::testing::WithParamInterface<LateRequest> {};
 

@@ -70,6 +70,14 @@ Director::Director(HostPort& display, const Options& options, std::FILE* traceOu
     Add(Kind::kLimit, limit, 0);
   }
   Recompute();
+  if (!options.frameHashes.empty()) {
+    std::string error;
+    if (!frameHashes_.Open(options.frameHashes, error)) {
+      std::fprintf(stderr, "spindrel: cannot write frame hashes \"%s\": %s\n", options.frameHashes.c_str(),
+                   error.c_str());
+      snapshotFailed_ = true;
+    }
+  }
 }
 
 void Director::Add(Kind kind, const When& when, std::size_t index) {
@@ -101,6 +109,7 @@ void Director::KeyboardIdle(Machine& machine) {
 }
 
 void Director::Refresh(Machine& machine, Nanos now) {
+  frameHashes_.Refresh(machine);
   if (passingOver_) return;  // not shown, not paced, not recorded
   recorder_.AddFrame(machine, now);
   display_.Refresh(machine, now);
@@ -159,6 +168,7 @@ void Director::Wakeup(Machine& machine, Nanos now) {
 void Director::SceneStarted(Machine& machine, std::string_view name, Nanos now) {
   Trace(now, "scene " + std::string(name));
   if (passingOver_ && name == options_.startAt) passingOver_ = false;
+  frameHashes_.SceneStarted(name, now);
   bool changed = false;
   for (Item& item : items_) {
     if (item.at == kNever && item.when.kind == When::Kind::kScene && item.when.scene == name) {
@@ -215,6 +225,10 @@ int Director::Finish(Machine& machine, int code) {
     }
   }
   Trace(machine.Now(), "exit " + std::to_string(code));
+  if (frameHashes_.active() && !frameHashes_.Finish(code)) {
+    std::fprintf(stderr, "spindrel: cannot write frame hashes \"%s\"\n", options_.frameHashes.c_str());
+    snapshotFailed_ = true;
+  }
   return (code == 0 && (snapshotFailed_ || recorder_.failed() || !savedKeys_.ok())) ? 1 : code;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_hashes.h"
 #include "app/options.h"
 #include "app/recorder.h"
 #include "app/saved_keys.h"
@@ -71,6 +72,7 @@ class Director : public HostPort, public KeyListener {
   Nanos next_ = kNever;
   bool snapshotFailed_ = false;
   Recorder recorder_;
+  FrameHashLog frameHashes_;
   Nanos stoppedAt_ = kNever;  // the stop time, once it ended the run
   bool passingOver_ = false;  // before the --start-at scene
   SavedKeys savedKeys_;

@@ -47,6 +47,8 @@ Running:
                           at full speed, each answered as soon as it can be
                           left
   --font FILE             8x16 console font (PSF1 or PSF2, gzip or plain)
+  --frame-hashes FILE     write a hash of the picture and of the palette for
+                          every display refresh (to compare whole runs)
 
 Window:
   --fullscreen            start in fullscreen
@@ -272,6 +274,9 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
     } else if (arg == "--font") {
       if (!needValue()) return false;
       o.fontPath = value;
+    } else if (arg == "--frame-hashes") {
+      if (!needValue()) return false;
+      o.frameHashes = value;
     } else if (arg == "--scale") {
       if (!needValue()) return false;
       char* end = nullptr;

@@ -87,6 +87,11 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
       return 2;
     }
   }
+  if (!options.frameHashes.empty() && !DirectoryWritable(options.frameHashes, error)) {
+    std::fprintf(stderr, "spindrel: cannot write frame hashes \"%s\": %s\n", options.frameHashes.c_str(),
+                 error.c_str());
+    return 2;
+  }
   if (!options.record.empty()) {
     bool missingProgram = false;
     if (!CheckRecordTarget(options.record, error, missingProgram)) {

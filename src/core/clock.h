@@ -32,7 +32,21 @@ inline constexpr std::uint32_t kKeyTestOps = 10;
 inline constexpr std::uint32_t kKeyReadOps = 10;
 inline constexpr std::uint32_t kRealSinCosOps = 400;
 inline constexpr std::uint32_t kRealSqrtOps = 120;
-inline constexpr std::uint32_t kRealConvertOps = 10;
+inline constexpr std::uint32_t kRealConvertOps = 10;  // real to integer, or integer to real
+// Arithmetic on reals. The demo's reals are the 6-byte software reals of its
+// compiler: with no coprocessor, every operation is a library routine working
+// through 16-bit words. An operation of this model is about 33 clock cycles
+// of a 486 (a million a second at 33 MHz); such a routine takes about 100
+// cycles to add or subtract (align the mantissas, add, normalise), about 130
+// to multiply (the partial products of the 40-bit mantissas, a
+// normalisation), about 400 to divide (a shift-and-subtract loop) and about
+// 60 to compare two reals. Against these, a sine (a range reduction and a
+// polynomial: a dozen multiplications and additions, two divisions) is 400
+// operations, a square root 120.
+inline constexpr std::uint32_t kRealAddOps = 3;  // an addition or a subtraction
+inline constexpr std::uint32_t kRealMulOps = 4;
+inline constexpr std::uint32_t kRealDivOps = 12;
+inline constexpr std::uint32_t kRealCompareOps = 2;
 
 // The machine converts counted work into time and runs due events at least
 // this often.

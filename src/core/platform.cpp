@@ -23,7 +23,11 @@ std::uint16_t Random(std::uint16_t n) {
   return static_cast<std::uint16_t>((static_cast<std::uint64_t>(r) * n) >> 32);
 }
 
-double RandomReal() { return static_cast<double>(NextRandom()) / 4294967296.0; }
+double RandomReal() {
+  // The generator's 32 bits made a real: a conversion and a scaling.
+  Pc().Count(kRealConvertOps + kRealMulOps);
+  return static_cast<double>(NextRandom()) / 4294967296.0;
+}
 
 void Randomize() {
   Machine& pc = Pc();

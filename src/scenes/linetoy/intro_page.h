@@ -9,7 +9,7 @@ namespace spindrel {
 
 // The page, one text per line from the top of the cleared text screen.
 inline constexpr std::array<std::string_view, 12> kIntroPage = {
-    "This is the final part of my \"Spindrel\".  It''s a bit more",
+    "This is the final part of my \"Spindrel\".  It's a bit more",
     "interactive than the other parts.  Still no music though...",
     "",
     "I call the next part \"Wirlings\" because it is basically two",

@@ -12,6 +12,14 @@ PlasmaImageBytes* PlasmaImage = nullptr;
 
 namespace {
 
+// The arithmetic on reals of a displaced midpoint: the mean of the ends (a
+// conversion and a division), the random term (a subtraction, a conversion of
+// the length and a multiplication), their sum and the two bounds.
+constexpr std::uint32_t kDisplaceOps =
+    2 * kRealConvertOps + kRealDivOps + 2 * kRealAddOps + kRealMulOps + 2 * kRealCompareOps;
+// The centre: the sum of the corners converted, and divided by four.
+constexpr std::uint32_t kCentreOps = kRealConvertOps + kRealDivOps;
+
 std::uint16_t ImageOffset(std::int16_t x, std::int16_t y) { return static_cast<std::uint16_t>(x + 320 * y); }
 
 }  // namespace
@@ -33,6 +41,7 @@ void DisplaceMidpoint(std::int16_t xa, std::int16_t ya, std::int16_t xm, std::in
   const int length = std::abs(xa - xb) + std::abs(ya - yb);
   const double r = RandomReal();  // drawn before the ends are read
   double v = (GetImagePixel(xb, yb) + GetImagePixel(xa, ya)) / 2.0 + (r - 0.5) * length;
+  CountOps(kDisplaceOps);
   if (v < 1.0) v = 1.0;
   if (v >= 128.0) v = 127.0;
   PutImagePixel(xm, ym, static_cast<std::uint8_t>(Trunc(v)));
@@ -50,6 +59,7 @@ void Subdivide(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y
   if (GetImagePixel(mx, my) == 0) {
     // The centre: the plain mean of the corners, no random term.
     const double sum = GetImagePixel(x1, y2) + GetImagePixel(x2, y2) + GetImagePixel(x2, y1) + GetImagePixel(x1, y1);
+    CountOps(kCentreOps);
     PutImagePixel(mx, my, static_cast<std::uint8_t>(Trunc(sum / 4.0)));
   }
   Subdivide(x1, y1, mx, my);  // top-left
@@ -81,8 +91,8 @@ void LoadOrMakePlasma(PlasmaImageBytes& image) {
   PutImagePixel(319, 199, RandomLevel());
   PutImagePixel(0, 199, RandomLevel());
   Subdivide(0, 0, 319, 199);
-  // Written only now that the whole image exists; CreateFile writes under a
-  // temporary name that CloseFile renames into place once the data is on disk.
+  // Written only now that the whole image exists; CreateFile makes an unnamed
+  // file that CloseFile names once the data is on disk.
   CreateFile(file, kPlasmaFileName);
   WriteBlock(file, image.data(), image.size());
   CloseFile(file);
