@@ -84,9 +84,9 @@ TEST(FrameFit, YuvIsTheRgbPictureConverted) {
 TEST(RecordSize, AnMp4AndAGifAt1440x1080ShowTheScaledPicture) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is missing";
   TempDir dir;
-  const std::vector<std::string> common = {"--headless",  "--seed",      "2",       "--keys",  kAnswers,
-                                           "--from",      "title+3s",    "--until", "title+3.1s",
-                                           "--snapshot",  "title+3s:s.png", "--record-size", "1440x1080"};
+  const std::vector<std::string> common = {"--headless",     "--seed",        "2",        "--keys",     kAnswers,
+                                           "--from",         "title+3s",      "--until",  "title+3.1s", "--snapshot",
+                                           "title+3s:s.png", "--record-size", "1440x1080"};
   for (const char* file : {"v.mp4", "g.gif"}) {
     std::vector<std::string> args = common;
     args.insert(args.end(), {"--record", file});
@@ -161,8 +161,8 @@ TEST(RecordSize, BadSizesAreRefused) {
   TempDir dir;
   for (const char* size : {"1441x1080", "1440x1081", "100x100", "320x198", "8000x4000", "1440", "x1080", "1440x",
                            "abcxdef", "-640x480", "1440x1080x2"}) {
-    const ChildResult r = RunArgs({"--headless", "--until", "1s", "--record", "a.gif", "--record-size", size},
-                                  dir.path());
+    const ChildResult r =
+        RunArgs({"--headless", "--until", "1s", "--record", "a.gif", "--record-size", size}, dir.path());
     EXPECT_EQ(r.exitCode, 2) << size;
     EXPECT_NE(r.err.find("--record-size"), std::string::npos) << size << ": " << r.err;
   }

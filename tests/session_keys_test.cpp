@@ -1,7 +1,7 @@
 // --save-keys: every key that entered the keyboard buffer, at its exact
 // virtual time, as a key script that replays the session.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,10 +58,10 @@ TEST(KeyScriptNames, PlainNamesWhereThereAreSome) {
     KeyStroke key;
     const char* name;
   };
-  for (const Case& c : {Case{{' ', 57}, "Space"}, Case{{13, 28}, "Enter"}, Case{{'a', 30}, "a"},
-                        Case{{'A', 30}, "A"}, Case{{0, 59}, "F1"}, Case{{0, 45}, "Alt-X"}, Case{{17, 16}, "Ctrl-Q"},
-                        Case{{0, 84}, "Code-0-84"}, Case{{'#', 4}, "Code-35-4"}, Case{{'"', 40}, "Code-34-40"},
-                        Case{{'7', 71}, "Code-55-71"}}) {
+  for (const Case& c :
+       {Case{{' ', 57}, "Space"}, Case{{13, 28}, "Enter"}, Case{{'a', 30}, "a"}, Case{{'A', 30}, "A"},
+        Case{{0, 59}, "F1"}, Case{{0, 45}, "Alt-X"}, Case{{17, 16}, "Ctrl-Q"}, Case{{0, 84}, "Code-0-84"},
+        Case{{'#', 4}, "Code-35-4"}, Case{{'"', 40}, "Code-34-40"}, Case{{'7', 71}, "Code-55-71"}}) {
     EXPECT_EQ(KeyName(c.key), c.name);
   }
 }
@@ -141,9 +141,9 @@ TEST(SaveKeys, ASessionEndedBySigtermReplaysToTheSameMoment) {
     // The toy is never left: the run goes on (an hour of virtual time at
     // the pentium's speed) until the signal.
     ::execl(SPINDREL_BINARY, SPINDREL_BINARY, "--headless", "--seed", "9", "--speed", "pentium", "--trace", "--key",
-            "signature+20s Space", "--key", "title+5s Space", "--key", "orbit1+1s Space", "--key",
-            "orbit2+1s Space", "--key", "plasma+45s Space", "--key", "intro+1s Enter", "--key", "toy+0.2s F6",
-            "--save-keys", "k.keys", "--snapshot", "exit:end.png", static_cast<char*>(nullptr));
+            "signature+20s Space", "--key", "title+5s Space", "--key", "orbit1+1s Space", "--key", "orbit2+1s Space",
+            "--key", "plasma+45s Space", "--key", "intro+1s Enter", "--key", "toy+0.2s F6", "--save-keys", "k.keys",
+            "--snapshot", "exit:end.png", static_cast<char*>(nullptr));
     ::_exit(121);
   }
   // Once the toy has its palette, the signal.

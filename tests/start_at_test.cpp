@@ -30,14 +30,13 @@ class StartAt : public ::testing::TestWithParam<std::string_view> {};
 TEST_P(StartAt, PlaysFromTheSceneAsAWholeRunAnsweredTheSameWay) {
   const std::string scene(GetParam());
   TempDir a, b;
-  const ChildResult ra = RunArgs({"--headless", "--seed", "3", "--trace", "--start-at", scene, "--save-keys",
-                                  "k.keys", "--record", "frames/", "--until", scene + "+0.1s"},
+  const ChildResult ra = RunArgs({"--headless", "--seed", "3", "--trace", "--start-at", scene, "--save-keys", "k.keys",
+                                  "--record", "frames/", "--until", scene + "+0.1s"},
                                  a.path());
   ASSERT_EQ(ra.exitCode, 0) << ra.err;
   std::filesystem::copy_file(a.path() / "k.keys", b.path() / "k.keys");
-  const ChildResult rb =
-      RunArgs({"--headless", "--seed", "3", "--trace", "--keys", "k.keys", "--snapshot", scene + ":first.png"},
-              b.path());
+  const ChildResult rb = RunArgs(
+      {"--headless", "--seed", "3", "--trace", "--keys", "k.keys", "--snapshot", scene + ":first.png"}, b.path());
   ASSERT_EQ(rb.exitCode, 0) << rb.err;
   const auto trace = TraceLines(ra.err);
   EXPECT_EQ(trace, TraceLines(rb.err));
