@@ -54,8 +54,8 @@ std::string SessionNotes(const Options& options) {
   for (const char* cache : {"PLASMA.IMG", "MANDEL.IMG"}) {
     struct stat st{};
     const bool there = ::stat(cache, &st) == 0;
-    notes += std::string(cache) + (there ? " was read from the current folder: replay where the same file is\n"
-                                         : " was not there (the run makes it): replay where it is not\n");
+    notes += std::string(cache) + (there ? " was in the current folder at the start: replay where the same file is\n"
+                                         : " was not in the current folder at the start: replay where it is not\n");
   }
   if (!options.startAt.empty()) notes += "played from " + options.startAt + " (--start-at); the answers are below\n";
   if (options.speedMax && !options.headless) {
