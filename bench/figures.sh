@@ -5,7 +5,9 @@
 #  - peak memory (maximum resident set) of those two runs;
 #  - headless start-up: starting the program until it can run the demo;
 #  - in a window under Xvfb: start-up to the first picture on screen, key to
-#    screen, and the CPU share of one core while the demo plays.
+#    screen (a typed character, a mode change) with the pictures presented
+#    late, and the CPU share of one core and peak memory while the demo
+#    plays, with both renderers side by side at 1920 x 1080.
 # Builds what it needs in BUILD_DIR (default build/figures) with the default
 # build type, and installs the Debian packages the tests and benchmarks use.
 #
@@ -71,17 +73,17 @@ if ! command -v Xvfb >/dev/null || [[ ! -x "$build/spindrel_window_latency" || !
   echo "== Window: skipped (needs Xvfb, the SDL2 window and the X11 headers)"
   exit 0
 fi
-echo "== Window under Xvfb (1280x1024x24, no graphics card; the test card program)"
+echo "== Window under Xvfb (1280x1024x24, no graphics card; the test card program, 20 runs of 15 keys)"
 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$scratch/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [[ -s "$scratch/display" ]] && break; sleep 0.1; done
 mkdir -p "$scratch/card"
 (cd "$scratch/card" && DISPLAY=":$(cat "$scratch/display")" SDL_VIDEO_X11_XRANDR=0 \
-  "$build/spindrel_window_latency" "$build/spindrel_window_card" 10 15)
+  "$build/spindrel_window_latency" "$build/spindrel_window_card" 20 15)
 kill "$xvfb" 2>/dev/null
 xvfb=
 echo
 if [[ -x "$build/spindrel_window_bench" ]]; then
-  echo "== Window CPU (bench/window_cpu.sh, 60 s)"
-  "$root/bench/window_cpu.sh" "$build" 60
+  echo "== Window CPU and memory (bench/window_cpu.sh, 30 s runs, median of 3)"
+  "$root/bench/window_cpu.sh" "$build" 30 3
 fi

@@ -103,9 +103,9 @@ void PresentBench(benchmark::State& state, sdl::Filter filter, bool text, Change
     }
     host->Show(pc);
   }
-  std::string how = "in memory";
+  std::string how = "surface";
   SDL_RendererInfo info;
-  if (!host->drawsInMemory() && SDL_GetRendererInfo(host->renderer(), &info) == 0) how = info.name;
+  if (!host->drawsOnSurface() && SDL_GetRendererInfo(host->renderer(), &info) == 0) how = info.name;
   int w = 0, h = 0;
   SDL_GetWindowSizeInPixels(host->window(), &w, &h);
   state.SetLabel(how + " " + std::to_string(w) + "x" + std::to_string(h));

@@ -4,11 +4,15 @@
 //    a keyboard would) to the change it makes on screen.
 // It runs the test card (tests/window_card: four quadrants in mode 13h; the
 // first key turns to a text page; each key then writes its code on a new
-// line; Esc ends it) and reads the window back a few pixels at a time.
+// line; Esc ends it) and reads the window back a few pixels at a time. The
+// card tells at its end how many pictures its window presented late (more
+// than 2 ms after their refresh was due) and how many refreshes it dropped.
 //
-// usage: spindrel_window_latency CARD_PROGRAM [RUNS] [KEYS_PER_RUN]
-// with DISPLAY set; prints one line per figure (median, 90th percentile,
-// min, max in milliseconds).
+// usage: spindrel_window_latency CARD_PROGRAM [RUNS] [KEYS_PER_RUN] [CARD_OPTION]...
+// with DISPLAY set, in a scratch folder (the card writes its files there);
+// the card options (e.g. --renderer gpu) are passed on. Prints one line per
+// figure (median, 90th percentile, min, max in milliseconds) and the
+// pictures' count.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -109,12 +114,15 @@ constexpr long kRed = 0xAA0000;   // the card's top-right quadrant
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s CARD_PROGRAM [RUNS] [KEYS_PER_RUN]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s CARD_PROGRAM [RUNS] [KEYS_PER_RUN] [CARD_OPTION]...\n", argv[0]);
     return 2;
   }
   const std::string card = argv[1];
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
   const int keysPerRun = argc > 3 ? std::min(std::atoi(argv[3]), 20) : 10;
+  std::vector<char*> cardArgv = {argv[1]};
+  for (int i = 4; i < argc; ++i) cardArgv.push_back(argv[i]);
+  cardArgv.push_back(nullptr);
 
   // A window read back while it is being mapped or resized fails; the
   // failed read just counts as "not yet".
@@ -138,11 +146,14 @@ int main(int argc, char** argv) {
   };
 
   Stats startup, firstKey, keys;
+  long presented = 0, late = 0, dropped = 0;
+  int counted = 0;
   for (int run = 0; run < runs; ++run) {
     const auto t0 = Clock::now();
+    std::remove("pictures");
     const pid_t pid = fork();
     if (pid == 0) {
-      execl(card.c_str(), card.c_str(), static_cast<char*>(nullptr));
+      execv(card.c_str(), cardArgv.data());
       _exit(127);
     }
     Window w = 0;
@@ -194,10 +205,22 @@ int main(int argc, char** argv) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
     }
+    // "N presented, N late, N dropped"
+    std::ifstream in("pictures");
+    long p = 0, l = 0, d = 0;
+    std::string word;
+    if (in >> p >> word >> l >> word >> d) {
+      presented += p;
+      late += l;
+      dropped += d;
+      ++counted;
+    }
   }
   startup.Print("start-up to first picture");
   firstKey.Print("key to screen (mode change)");
   keys.Print("key to screen (text line)");
+  std::printf("%-28s %ld presented, %ld late (more than 2 ms after due), %ld refreshes dropped (%d of %d runs)\n",
+              "pictures", presented, late, dropped, counted, runs);
   XCloseDisplay(dpy);
   return startup.ms.empty() || keys.ms.empty() ? 1 : 0;
 }

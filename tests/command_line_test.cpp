@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/key_script.h"
 #include "app/options.h"
 #include "tests/run_program.h"
@@ -11,9 +14,9 @@ TEST(CommandLine, HelpListsEveryOption) {
   TempDir dir;
   const ProgramResult r = RunSpindrel("--help", dir.path());
   EXPECT_EQ(r.exitCode, 0);
-  for (const char* opt : {"--headless", "--keys", "--key", "--seed", "--speed", "--snapshot", "--trace", "--until",
-                          "--fullscreen", "--scale", "--filter", "--aspect", "--vsync", "--font", "--help",
-                          "--version"}) {
+  for (const char* opt :
+       {"--headless", "--keys", "--key", "--seed", "--speed", "--snapshot", "--trace", "--until", "--fullscreen",
+        "--scale", "--filter", "--aspect", "--vsync", "--renderer", "--font", "--help", "--version"}) {
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   }
 }
@@ -46,8 +49,35 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"BadSnapshot", "--snapshot 1s:pic.bmp", "must end in .png or .txt"},
                       UsageCase{"UnwritableSnapshot", "--snapshot 1s:/nonexistent/dir/pic.png",
                                 "cannot write snapshot \"/nonexistent/dir/pic.png\""},
-                      UsageCase{"MissingKeysFile", "--keys nothere.keys", "cannot read \"nothere.keys\""}),
+                      UsageCase{"MissingKeysFile", "--keys nothere.keys", "cannot read \"nothere.keys\""},
+                      UsageCase{"BadRenderer", "--renderer opengl",
+                                "--renderer: expected auto, gpu or surface, not \"opengl\""},
+                      UsageCase{"EmptyRenderer", "--renderer=", "--renderer: expected auto, gpu or surface, not \"\""},
+                      UsageCase{"MissingRenderer", "--renderer", "--renderer needs a value"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, RendererTakesAutoGpuOrSurfaceAndDefaultsToAuto) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string renderer;
+  };
+  const Case cases[] = {
+      {{}, "auto"},
+      {{"--renderer", "gpu"}, "gpu"},
+      {{"--renderer=surface"}, "surface"},
+      {{"--renderer", "surface", "--renderer", "auto"}, "auto"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"spindrel"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    app::Options o;
+    std::string error;
+    ASSERT_TRUE(app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), o, error)) << error;
+    EXPECT_EQ(o.renderer, c.renderer);
+  }
+}
 
 TEST(CommandLine, AKeysFileErrorNamesItsLine) {
   TempDir dir;
@@ -60,8 +90,8 @@ TEST(CommandLine, AKeysFileErrorNamesItsLine) {
 TEST(KeyScript, ParsesTimesKeysAndText) {
   std::vector<app::ScriptLine> lines;
   std::string error;
-  ASSERT_TRUE(app::ParseKeyScript("12.5s Esc F1 Ctrl-Q # comment\n250ms \"a b\" Ctrl-Break\nplasma+1.25s Alt-X\ntoy Enter\n",
-                                  "s", lines, error))
+  ASSERT_TRUE(app::ParseKeyScript(
+      "12.5s Esc F1 Ctrl-Q # comment\n250ms \"a b\" Ctrl-Break\nplasma+1.25s Alt-X\ntoy Enter\n", "s", lines, error))
       << error;
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].when.offset, 12'500'000'000);

@@ -161,23 +161,33 @@ TEST(DosFiles, AnAbandonedWriteLeavesNoFile) {
 }
 
 TEST(DosFiles, ErrorSitesAreFixedAndDistinct) {
-  const ErrorSite a = ErrorSite::From(std::source_location::current());
-  const ErrorSite b = ErrorSite::From(std::source_location::current());
+  const ErrorSite a = ErrorSite::From(CallSite::Current());
+  const ErrorSite b = ErrorSite::From(CallSite::Current());
   EXPECT_EQ(a.segment, b.segment);
   EXPECT_NE(a.offset, b.offset);
   EXPECT_EQ(FormatRuntimeError(5, ErrorSite{0x1A2B, 0x00C}), "Runtime error 005 at 1A2B:000C.");
 }
 
-TEST(Reals, ConversionsThatDoNotFitEndWithError207) {
+// The address names the calling file by its base name (a CRC of it) and the
+// calling line, wherever the tree was built.
+TEST(DosFiles, ErrorSiteIsTheCallersFileAndLine) {
+  const CallSite here = CallSite::Current();
+  EXPECT_EQ(here.line, static_cast<std::uint32_t>(__LINE__ - 1));
+  EXPECT_EQ(ErrorSite::From(here).segment, ErrorSite::From(CallSite{"dos_files_test.cpp", 1}).segment);
+  const ErrorSite site = ErrorSite::From(CallSite{"/any/where/dos_files.cpp", 62});
+  EXPECT_EQ(site.segment, 0xB641);
+  EXPECT_EQ(site.offset, 62);
+  EXPECT_EQ(ErrorSite::From(CallSite{"platform.cpp", 7}).segment, 0xC0C1);
+
   TestPc t;
   TempDir dir;
-  EXPECT_EQ(Round(2.5), 3);
-  EXPECT_EQ(Round(-2.5), -3);
-  EXPECT_EQ(Trunc(-2.7), -2);
-  EXPECT_EQ(Trunc(2147483647.9), 2147483647);
-  const Captured c = InDir(dir.path(), [] { Trunc(3e9); });
-  EXPECT_EQ(c.code, 207);
-  EXPECT_TRUE(IsReport(c.out, 207)) << c.out;
+  constexpr std::uint32_t kOpenLine = __LINE__ + 3;
+  const Captured c = InDir(dir.path(), [] {
+    DosFile f;
+    OpenFile(f, "MISSING.IMG", FileAccess::kRead);
+  });
+  EXPECT_EQ(c.code, 2);
+  EXPECT_EQ(c.out, FormatRuntimeError(2, ErrorSite{ErrorSite::From(here).segment, kOpenLine}) + "\r\n");
 }
 
 }  // namespace

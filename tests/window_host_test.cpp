@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "host/sdl/gpu_probe.h"
 #include "host/sdl/sdl_host.h"
 #include "tests/test_pc.h"
 
@@ -20,14 +21,14 @@ constexpr std::uint32_t kRed = 0xFFAA0000;     // entry 4: (42, 0, 0)
 constexpr std::uint32_t kGreen = 0xFF00AA00;   // entry 2: (0, 42, 0)
 constexpr std::uint32_t kYellow = 0xFFFFFF55;  // entry 14: (63, 63, 21)
 
-// Opens a 640 x 480 window on the off-screen driver, drawn in memory or with
+// Opens a 640 x 480 window on the off-screen driver, drawn on its surface or with
 // SDL's software renderer, so that pictures can be read back exactly.
-std::unique_ptr<SdlHost> OpenWindow(Filter filter, Aspect aspect, Drawing drawing = Drawing::kMemory,
+std::unique_ptr<SdlHost> OpenWindow(Filter filter, Aspect aspect, Renderer renderer = Renderer::kSurface,
                                     std::function<void(const Machine&)> shot = {}) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   WindowConfig config;
-  config.drawing = drawing;
+  config.renderer = renderer;
   config.scale = 2;
   config.filter = filter;
   config.aspect = aspect;
@@ -50,8 +51,8 @@ Picture ReadBack(SdlHost& host) {
   return p;
 }
 
-constexpr Drawing kDrawings[] = {Drawing::kMemory, Drawing::kRenderer};
-const char* NameOf(Drawing d) { return d == Drawing::kMemory ? "in memory" : "with the renderer"; }
+constexpr Renderer kRenderers[] = {Renderer::kSurface, Renderer::kGpu};
+const char* NameOf(Renderer r) { return r == Renderer::kSurface ? "on the surface" : "with the renderer"; }
 
 // Quadrants of mode 13h: blue, red above; green, yellow below.
 void DrawQuadrants(Machine& pc) {
@@ -89,13 +90,13 @@ TEST(WindowHost, Mode13hFillsThe43WindowInEveryFilter) {
       {"sharp, a taller window", Filter::kSharp, Aspect::kCrt, 600, 60, 539},
       {"square pixels", Filter::kSharp, Aspect::kSquare, 480, 40, 439},
   };
-  for (const Drawing drawing : kDrawings) {
+  for (const Renderer renderer : kRenderers) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      SCOPED_TRACE(NameOf(drawing));
-      auto host = OpenWindow(c.filter, c.aspect, drawing);
+      SCOPED_TRACE(NameOf(renderer));
+      auto host = OpenWindow(c.filter, c.aspect, renderer);
       ASSERT_TRUE(host);
-      EXPECT_EQ(host->drawsInMemory(), drawing == Drawing::kMemory);
+      EXPECT_EQ(host->drawsOnSurface(), renderer == Renderer::kSurface);
       SDL_SetWindowSize(host->window(), 640, c.windowH);
       Machine pc(*host);
       pc.SetMode13h();
@@ -121,9 +122,9 @@ TEST(WindowHost, Mode13hFillsThe43WindowInEveryFilter) {
 TEST(WindowHost, NearestScalingKeepsEveryPointSharp) {
   // A one-point checkerboard: in nearest scaling every point shows as a
   // block of pure colour, none lost, nothing blended.
-  for (const Drawing drawing : kDrawings) {
-    SCOPED_TRACE(NameOf(drawing));
-    auto host = OpenWindow(Filter::kNearest, Aspect::kCrt, drawing);
+  for (const Renderer renderer : kRenderers) {
+    SCOPED_TRACE(NameOf(renderer));
+    auto host = OpenWindow(Filter::kNearest, Aspect::kCrt, renderer);
     ASSERT_TRUE(host);
     Machine pc(*host);
     pc.SetMode13h();
@@ -159,11 +160,11 @@ TEST(WindowHost, FiltersBlendOnlyWhereTheyShould) {
       {"sharp", Filter::kSharp, 20, 60},
       {"linear", Filter::kLinear, 80, 100},
   };
-  for (const Drawing drawing : kDrawings) {
+  for (const Renderer renderer : kRenderers) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      SCOPED_TRACE(NameOf(drawing));
-      auto host = OpenWindow(c.filter, Aspect::kCrt, drawing);
+      SCOPED_TRACE(NameOf(renderer));
+      auto host = OpenWindow(c.filter, Aspect::kCrt, renderer);
       ASSERT_TRUE(host);
       Machine pc(*host);
       pc.SetMode13h();
@@ -180,9 +181,9 @@ TEST(WindowHost, FiltersBlendOnlyWhereTheyShould) {
 }
 
 TEST(WindowHost, TextModeFillsThe43WindowThroughTheDac) {
-  for (const Drawing drawing : kDrawings) {
-    SCOPED_TRACE(NameOf(drawing));
-    auto host = OpenWindow(Filter::kSharp, Aspect::kCrt, drawing);
+  for (const Renderer renderer : kRenderers) {
+    SCOPED_TRACE(NameOf(renderer));
+    auto host = OpenWindow(Filter::kSharp, Aspect::kCrt, renderer);
     ASSERT_TRUE(host);
     Machine pc(*host);
     pc.text().Clear(0x1F);  // white on blue
@@ -200,6 +201,26 @@ TEST(WindowHost, TextModeFillsThe43WindowThroughTheDac) {
     p = ReadBack(*host);
     EXPECT_EQ(p.at(320, 240), 0xFFFF0000);
   }
+}
+
+TEST(WindowHost, AutoTakesSdlsRendererWhenNamedAndTheSurfaceWithoutAGraphicsCard) {
+  // SDL_RENDER_DRIVER named (OpenWindow names SDL's software renderer).
+  auto named = OpenWindow(Filter::kSharp, Aspect::kCrt, Renderer::kAuto);
+  ASSERT_TRUE(named);
+  EXPECT_FALSE(named->drawsOnSurface());
+  named.reset();
+  if (HasRenderNode()) GTEST_SKIP() << "this machine has a graphics card";
+  if (std::getenv("SDL_RENDER_DRIVER") != nullptr) GTEST_SKIP() << "SDL_RENDER_DRIVER is set";
+  // SDL forgot its hints when the first window closed.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  ASSERT_EQ(SDL_GetHint(SDL_HINT_RENDER_DRIVER), nullptr);
+  WindowConfig config;
+  config.scale = 2;
+  std::string error;
+  auto host = SdlHost::Create(config, error);
+  ASSERT_TRUE(host) << error;
+  EXPECT_TRUE(host->drawsOnSurface());
+  EXPECT_EQ(host->renderer(), nullptr);
 }
 
 TEST(WindowHost, RedrawingChangedRowsGivesTheSamePictureAsDrawingAll) {
@@ -231,7 +252,7 @@ TEST(WindowHost, RedrawingChangedRowsGivesTheSamePictureAsDrawingAll) {
 
 TEST(WindowHost, KeysGoToTheKeyboardAndWindowKeysStayInTheWindow) {
   int shots = 0;
-  auto host = OpenWindow(Filter::kSharp, Aspect::kCrt, Drawing::kMemory, [&](const Machine&) { ++shots; });
+  auto host = OpenWindow(Filter::kSharp, Aspect::kCrt, Renderer::kSurface, [&](const Machine&) { ++shots; });
   ASSERT_TRUE(host);
   Machine pc(*host);
   auto press = [&](SDL_Scancode key, Uint16 mod, bool repeat = false) {

@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +29,9 @@
 #include <X11/Xutil.h>
 
 #include "host/sdl/x11_error_guard.h"
+#endif
+#if SPINDREL_HAS_WINDOW
+#include "host/sdl/gpu_probe.h"
 #endif
 
 namespace spindrel::testing {
@@ -318,6 +323,98 @@ TEST_F(XvfbRun, TermSignalEndsTheWindowCleanly) {
   kill(programPid_, SIGTERM);
   EXPECT_EQ(ExitCode(), 128 + SIGTERM);
   EXPECT_NE(ReadText(dir_ / "err.txt").find(" exit 143"), std::string::npos) << ReadText(dir_ / "err.txt");
+}
+
+// The largest difference of one colour channel between two pictures of the
+// same size over rows [top, bottom), and how many pixels differ at all.
+struct Difference {
+  int largest = 0;
+  int pixels = 0;
+};
+
+Difference Compare(const Image& a, const Image& b, int top, int bottom) {
+  Difference d;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < a.w; ++x) {
+      const Rgb p = a.at(x, y), q = b.at(x, y);
+      const int worst = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+      d.largest = std::max(d.largest, worst);
+      d.pixels += worst > 0 ? 1 : 0;
+    }
+  }
+  return d;
+}
+
+// True when the process has OpenGL loaded (Mesa, or any libGL).
+bool HasOpenGlLoaded(int pid) {
+  const std::string maps = ReadText("/proc/" + std::to_string(pid) + "/maps");
+  return maps.find("libGL") != std::string::npos || maps.find("_dri.so") != std::string::npos;
+}
+
+// The two ways pictures reach the screen show the same picture: SDL's
+// renderer (OpenGL; under Xvfb rasterised by Mesa on the processor) and the
+// window's own surface, scaled in memory. The surface never loads OpenGL,
+// and neither does the automatic choice where there is no graphics card.
+// Keys typed on each window reach the program with their BIOS codes.
+TEST_F(XvfbRun, SurfaceShowsWhatTheGpuRendererShowsAndKeysArriveOnBoth) {
+  struct Shown {
+    Image card, text;
+    std::string keys;
+    bool openGl = false;
+  };
+  auto run = [&](const std::string& renderer) {
+    SCOPED_TRACE("--renderer " + renderer);
+    Shown s;
+    for (const char* f : {"rc", "pid", "card", "text", "keys.txt"}) fs::remove(dir_ / f);
+    Start(kCard, "--renderer " + renderer + " --snapshot exit:keys.txt");
+    const std::string win = Window();
+    EXPECT_FALSE(win.empty()) << ReadText(dir_ / "err.txt");
+    if (win.empty()) return s;
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(dir_ / "card"); }));
+    s.card = Shot(win, [](const Image& i) { return i.w == 960 && i.h == 720 && i.at(720, 180) == kRed; });
+    s.openGl = HasOpenGlLoaded(programPid_);
+    Focus(win);
+    X("key a");
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(dir_ / "text"); })) << ReadText(dir_ / "err.txt");
+    s.text = Shot(win, [](const Image& i) { return i.w == 960 && i.h == 720 && i.at(480, 360) == kBlue; });
+    X("key shift+b Escape");
+    EXPECT_EQ(ExitCode(), 0) << ReadText(dir_ / "err.txt");
+    s.keys = ReadText(dir_ / "keys.txt");
+    s.keys = s.keys.substr(0, s.keys.find_last_not_of('\n') + 1);
+    return s;
+  };
+  const Shown gpu = run("gpu");
+  const Shown surface = run("surface");
+  const Shown automatic = run("auto");
+
+  for (const Shown* s : {&gpu, &surface, &automatic}) {
+    ASSERT_EQ(s->card.w, 960);
+    ASSERT_EQ(s->text.w, 960);
+    EXPECT_EQ(s->keys, "keys:\n97\n66\n27");
+  }
+  EXPECT_FALSE(surface.openGl);
+  bool graphicsCard = false;
+#if SPINDREL_HAS_WINDOW
+  graphicsCard = sdl::HasRenderNode();
+#endif
+  if (!graphicsCard) {
+    // auto is the surface here.
+    EXPECT_FALSE(automatic.openGl);
+    EXPECT_EQ(Compare(surface.card, automatic.card, 0, 720).pixels, 0);
+  }
+
+  // The card, 320 x 200 points on 960 x 720 (sharp: 3 x 4 times as large,
+  // then smoothly down to 720 rows): the same, but for rounding (a level or
+  // two of 255) in the rows where the smooth step blends two points.
+  const Difference card = Compare(gpu.card, surface.card, 0, 720);
+  EXPECT_LE(card.largest, 3);
+  EXPECT_LE(Compare(surface.card, automatic.card, 0, 720).largest, 3);
+  // The text page's first two lines ("keys:", "97"); the cursor blinks on
+  // the third.
+  const Difference text = Compare(gpu.text, surface.text, 0, 56);
+  EXPECT_LE(text.largest, 3);
+  std::printf("gpu (OpenGL %s) against surface: card %d pixels differ, by at most %d; text %d, by at most %d\n",
+              gpu.openGl ? "loaded" : "not loaded", card.pixels, card.largest, text.pixels, text.largest);
 }
 
 TEST_F(XvfbRun, TheDemoShowsItsBrickWallAndARealQuitKeyEndsIt) {

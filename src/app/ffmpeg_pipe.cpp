@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "app/record_frame.h"
 
@@ -20,15 +21,15 @@ bool ProgramFound(const std::string& program) {
   if (program.empty()) return false;
   if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
   const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  const std::string_view dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
   std::size_t start = 0;
   for (;;) {
     const std::size_t colon = dirs.find(':', start);
-    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + program;
+    const std::string_view dir = dirs.substr(start, colon == std::string_view::npos ? colon : colon - start);
+    // An empty entry is the current folder.
+    const std::string candidate = std::string(dir.empty() ? "." : dir) + "/" + program;
     if (::access(candidate.c_str(), X_OK) == 0) return true;
-    if (colon == std::string::npos) return false;
+    if (colon == std::string_view::npos) return false;
     start = colon + 1;
   }
 }

@@ -57,13 +57,19 @@ Window:
   --aspect 4:3|square     picture shape (default 4:3, as on a CRT); also
                           for --record-size
   --vsync                 present at the monitor's rate
+  --renderer auto|gpu|surface   gpu: SDL's renderer scales the picture on
+                          the graphics card; surface: scaled in memory into
+                          the window's own pixels, OpenGL never loaded;
+                          auto (default): gpu with a graphics card, surface
+                          without one (or where OpenGL runs on the processor)
 
   --help                  show this help and exit
   --version               show the version and exit
 
 WHEN is 12.5s or 250ms (virtual time since start), SCENE or SCENE+1.5s
 (relative to the first start of that scene), or for snapshots "exit".
-Scenes: signature title one orbit1 three orbit2 plasma mandel intro toy credits
+Scenes: )" +
+         SceneNameList() + R"(
 Keys: Esc Enter Space Tab Backspace Up Down Left Right Home End PgUp PgDn Ins
 Del F1..F12 Ctrl-A..Ctrl-Z Alt-A..Alt-Z Alt-0..Alt-9 Ctrl-Break, any printable
 character, "text" to type a string, and Code-C-S for any character code C and
@@ -300,6 +306,13 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.aspect = value;
+    } else if (arg == "--renderer") {
+      if (!needValue()) return false;
+      if (value != "auto" && value != "gpu" && value != "surface") {
+        error = "--renderer: expected auto, gpu or surface, not \"" + value + "\"";
+        return false;
+      }
+      o.renderer = value;
     } else {
       error = "unknown option \"" + arg + "\"";
       return false;

@@ -42,6 +42,7 @@ struct Options {
   std::string filter = "sharp";
   std::string aspect = "4:3";
   bool vsync = false;
+  std::string renderer = "auto";  // auto, gpu or surface
 };
 
 // Parses argv. On a usage error returns false with a message in `error`.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/paths.h"
 #include "app/record_frame.h"
 
 namespace spindrel::app {
@@ -17,11 +18,9 @@ std::string PngSequence::FileName(std::uint64_t index) {
 }
 
 bool PngSequence::Open(const std::string& path, std::string& error) {
-  folder_ = path;
-  while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
-  struct stat st {};
-  if (::stat(folder_.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) {
+  folder_ = WithoutTrailingSlashes(path);
+  if (PathExists(folder_)) {
+    if (!IsFolder(folder_)) {
       error = "it is a file, not a folder";
       return false;
     }
@@ -38,6 +37,10 @@ bool PngSequence::Write(const IndexedImage& picture, Nanos /*start*/, int refres
   } else {
     ScaleToFrame(picture, kFrameWidth, kFrameHeightWide, frame_);
     bytes_ = EncodePng(frame_);
+  }
+  if (bytes_.empty()) {
+    error = "the picture could not be encoded";
+    return false;
   }
   for (int i = 0; i < refreshes; ++i) {
     const std::string path = folder_ + "/" + FileName(frames_);

@@ -18,7 +18,7 @@ struct IndexedImage {
   std::uint32_t physY = 0;
 };
 
-// Encodes the image as PNG bytes.
+// Encodes the image as PNG bytes (none when it cannot: out of memory).
 std::vector<std::uint8_t> EncodePng(const IndexedImage& image);
 // Encodes `width` x `height` pixels 0xFFRRGGBB, rows `width` apart, as a
 // 24-bit PNG with square pixels.

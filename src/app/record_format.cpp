@@ -1,9 +1,9 @@
 #include "app/record_format.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
+
+#include "app/paths.h"
 
 namespace spindrel::app {
 
@@ -12,8 +12,7 @@ std::optional<RecordFormat> RecordFormatOf(const std::string& path, std::string&
     error = "the recording needs a file or folder name";
     return std::nullopt;
   }
-  struct stat st {};
-  if (path.back() == '/' || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+  if (path.back() == '/' || IsFolder(path)) {
     return RecordFormat::kPngSequence;
   }
   std::string lower = path;

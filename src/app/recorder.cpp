@@ -1,10 +1,10 @@
 #include "app/recorder.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/director.h"
 #include "app/ffmpeg_pipe.h"
+#include "app/paths.h"
 #include "app/png_sequence.h"
 #include "app/record_frame.h"
 #include "app/snapshot.h"
@@ -18,29 +18,6 @@ std::unique_ptr<RecordSink> MakeSink(RecordFormat format, const RecorderSettings
     case RecordFormat::kPngSequence: return std::make_unique<PngSequence>(settings.frame);
     default: return std::make_unique<FfmpegSink>(format, settings.ffmpeg, settings.frame);
   }
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool FolderWritable(const std::string& dir, std::string& error) {
-  if (!IsFolder(dir)) {
-    error = "the folder \"" + dir + "\" does not exist";
-    return false;
-  }
-  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-    error = "the folder \"" + dir + "\" is not writable";
-    return false;
-  }
-  return true;
-}
-
-std::string ParentOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -195,11 +172,9 @@ bool CheckRecordTarget(const std::string& path, std::string& error, bool& missin
   const auto format = RecordFormatOf(path, error);
   if (!format) return false;
   if (*format == RecordFormat::kPngSequence) {
-    std::string dir = path;
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    const std::string dir = WithoutTrailingSlashes(path);
     if (IsFolder(dir)) return FolderWritable(dir, error);
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) {
+    if (PathExists(dir)) {
       error = "\"" + dir + "\" is a file, not a folder";
       return false;
     }

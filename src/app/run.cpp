@@ -1,8 +1,5 @@
 #include "app/run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <ctime>
 #include <cstdio>
@@ -12,6 +9,7 @@
 #include "app/console_font.h"
 #include "app/director.h"
 #include "app/options.h"
+#include "app/paths.h"
 #include "app/recorder.h"
 #include "app/window.h"
 #include "core/machine.h"
@@ -26,21 +24,6 @@ namespace {
 
 void OnSignal(int sig) { Machine::pendingSignal = sig; }
 
-bool DirectoryWritable(const std::string& path, std::string& error) {
-  const auto slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  struct stat st{};
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = "the folder \"" + dir + "\" does not exist";
-    return false;
-  }
-  if (::access(dir.c_str(), W_OK) != 0) {
-    error = "the folder \"" + dir + "\" is not writable";
-    return false;
-  }
-  return true;
-}
-
 // A seed for a run given none, from the clock, as the demo would take one.
 std::uint32_t SeedFromClock() {
   timespec ts{};
@@ -52,10 +35,9 @@ std::uint32_t SeedFromClock() {
 std::string SessionNotes(const Options& options) {
   std::string notes;
   for (const char* cache : {"PLASMA.IMG", "MANDEL.IMG"}) {
-    struct stat st{};
-    const bool there = ::stat(cache, &st) == 0;
-    notes += std::string(cache) + (there ? " was in the current folder at the start: replay where the same file is\n"
-                                         : " was not in the current folder at the start: replay where it is not\n");
+    notes += std::string(cache) + (PathExists(cache)
+                                       ? " was in the current folder at the start: replay where the same file is\n"
+                                       : " was not in the current folder at the start: replay where it is not\n");
   }
   if (!options.startAt.empty()) notes += "played from " + options.startAt + " (--start-at); the answers are below\n";
   if (options.speedMax && !options.headless) {
@@ -82,12 +64,12 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
     return 0;
   }
   for (const SnapshotRequest& s : options.snapshots) {
-    if (!DirectoryWritable(s.path, error)) {
+    if (!FolderWritable(ParentOf(s.path), error)) {
       std::fprintf(stderr, "spindrel: cannot write snapshot \"%s\": %s\n", s.path.c_str(), error.c_str());
       return 2;
     }
   }
-  if (!options.frameHashes.empty() && !DirectoryWritable(options.frameHashes, error)) {
+  if (!options.frameHashes.empty() && !FolderWritable(ParentOf(options.frameHashes), error)) {
     std::fprintf(stderr, "spindrel: cannot write frame hashes \"%s\": %s\n", options.frameHashes.c_str(),
                  error.c_str());
     return 2;
@@ -101,7 +83,7 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
   }
   if (!options.saveKeys.empty()) {
     if (!options.seed) options.seed = SeedFromClock();  // named in the file
-    if (!DirectoryWritable(options.saveKeys, error)) {
+    if (!FolderWritable(ParentOf(options.saveKeys), error)) {
       std::fprintf(stderr, "spindrel: cannot save keys to \"%s\": %s\n", options.saveKeys.c_str(), error.c_str());
       return 2;
     }

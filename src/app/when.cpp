@@ -9,6 +9,15 @@ bool IsSceneName(std::string_view name) {
   return std::find(std::begin(kSceneNames), std::end(kSceneNames), name) != std::end(kSceneNames);
 }
 
+std::string SceneNameList() {
+  std::string list;
+  for (const std::string_view name : kSceneNames) {
+    if (!list.empty()) list += ' ';
+    list += name;
+  }
+  return list;
+}
+
 std::optional<Nanos> ParseDuration(std::string_view s) {
   Nanos unit;
   if (s.ends_with("ms")) {
@@ -56,8 +65,7 @@ std::optional<When> ParseWhen(std::string_view s, bool allowExit, std::string& e
     const auto plus = s.find('+');
     const std::string_view name = s.substr(0, plus);
     if (!IsSceneName(name)) {
-      error = "unknown scene \"" + std::string(name) +
-              "\" (scenes: signature title one orbit1 three orbit2 plasma mandel intro toy credits)";
+      error = "unknown scene \"" + std::string(name) + "\" (scenes: " + SceneNameList() + ")";
       return std::nullopt;
     }
     w.kind = When::Kind::kScene;

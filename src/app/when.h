@@ -24,6 +24,8 @@ inline constexpr std::string_view kSceneNames[] = {"signature", "title", "one", 
                                                    "plasma",    "mandel", "intro", "toy",    "credits"};
 
 bool IsSceneName(std::string_view name);
+// The scene names in order, separated by spaces (for help and error texts).
+std::string SceneNameList();
 // Parses "12.5s" / "250ms"; nullopt when malformed.
 std::optional<Nanos> ParseDuration(std::string_view s);
 // Parses a WHEN; on failure returns nullopt and sets `error`.

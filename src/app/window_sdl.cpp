@@ -74,6 +74,12 @@ std::unique_ptr<HostPort> MakeWindowHost(const Options& options, std::string& er
                                                : sdl::Filter::kSharp;
   config.aspect = options.aspect == "square" ? sdl::Aspect::kSquare : sdl::Aspect::kCrt;
   config.vsync = options.vsync;
+  config.renderer = options.renderer == "gpu"       ? sdl::Renderer::kGpu
+                    : options.renderer == "surface" ? sdl::Renderer::kSurface
+                                                    : sdl::Renderer::kAuto;
+  // A machine that follows the wall clock computes all the time: nothing to
+  // gain from handing it back late.
+  config.frameDelay = !options.speedMax;
   config.screenshot = &SaveScreenshot;
   auto host = std::make_unique<RecordingWindow>();
   Recorder& recorder = host->recorder;

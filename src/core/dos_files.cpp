@@ -19,7 +19,7 @@ std::string Describe(const DosFile& file, const char* what, int err) {
   return "\"" + file.name + "\": " + what + ": " + std::strerror(err);
 }
 
-[[noreturn]] void Fail(DosFile& file, int number, const std::source_location& loc, const std::string& why) {
+[[noreturn]] void Fail(DosFile& file, int number, const CallSite& loc, const std::string& why) {
   AbandonFile(file);
   RuntimeError(number, ErrorSite::From(loc), why);
 }
@@ -48,11 +48,11 @@ int DosErrorFromErrno(int err) {
 }
 
 bool FileExists(std::string_view name) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(std::string(name).c_str(), &st) == 0;
 }
 
-void OpenFile(DosFile& file, std::string_view name, FileAccess access, std::source_location loc) {
+void OpenFile(DosFile& file, std::string_view name, FileAccess access, CallSite loc) {
   AbandonFile(file);
   file.name = name;
   const std::string path(name);
@@ -61,7 +61,7 @@ void OpenFile(DosFile& file, std::string_view name, FileAccess access, std::sour
     const int err = errno;
     Fail(file, DosErrorFromErrno(err), loc, Describe(file, "cannot open", err));
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     Fail(file, 5, loc, "\"" + path + "\" is a directory, not a file");
@@ -115,7 +115,7 @@ int NameUnnamed(const DosFile& file) {
 
 }  // namespace
 
-void CreateFile(DosFile& file, std::string_view name, std::source_location loc) {
+void CreateFile(DosFile& file, std::string_view name, CallSite loc) {
   AbandonFile(file);
   file.name = name;
   if (const int fd = OpenUnnamed(name); fd >= 0) {
@@ -140,7 +140,7 @@ void CreateFile(DosFile& file, std::string_view name, std::source_location loc) 
   file.tempPath = buf.data();
 }
 
-void ReadBlock(DosFile& file, std::uint8_t* buffer, std::size_t count, std::source_location loc) {
+void ReadBlock(DosFile& file, std::uint8_t* buffer, std::size_t count, CallSite loc) {
   std::size_t done = 0;
   while (done < count) {
     const ssize_t n = ::read(file.fd, buffer + done, count - done);
@@ -153,14 +153,14 @@ void ReadBlock(DosFile& file, std::uint8_t* buffer, std::size_t count, std::sour
     done += static_cast<std::size_t>(n);
   }
   if (done < count) {
-    std::string why = "\"" + file.name + "\" holds only " + std::to_string(done) + " bytes, " +
-                      std::to_string(count) + " are needed";
+    std::string why =
+        "\"" + file.name + "\" holds only " + std::to_string(done) + " bytes, " + std::to_string(count) + " are needed";
     if (!file.shortReadHint.empty()) why += "; " + file.shortReadHint;
     Fail(file, 100, loc, why);
   }
 }
 
-void WriteBlock(DosFile& file, const std::uint8_t* buffer, std::size_t count, std::source_location loc) {
+void WriteBlock(DosFile& file, const std::uint8_t* buffer, std::size_t count, CallSite loc) {
   std::size_t done = 0;
   while (done < count) {
     const ssize_t n = ::write(file.fd, buffer + done, count - done);
@@ -168,14 +168,15 @@ void WriteBlock(DosFile& file, const std::uint8_t* buffer, std::size_t count, st
     if (n <= 0) {
       const int err = n < 0 ? errno : ENOSPC;
       Fail(file, 101, loc,
-           Describe(file, ("could write only " + std::to_string(done) + " of " + std::to_string(count) + " bytes").c_str(),
+           Describe(file,
+                    ("could write only " + std::to_string(done) + " of " + std::to_string(count) + " bytes").c_str(),
                     err));
     }
     done += static_cast<std::size_t>(n);
   }
 }
 
-void CloseFile(DosFile& file, std::source_location loc) {
+void CloseFile(DosFile& file, CallSite loc) {
   if (file.fd < 0) return;
   if (file.unnamed || !file.tempPath.empty()) {
     if (::fsync(file.fd) != 0) {

@@ -12,9 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "core/call_site.h"
 
 namespace spindrel {
 
@@ -37,18 +38,14 @@ struct DosFile {
 bool FileExists(std::string_view name);
 
 // Opens an existing file at its start. A directory is refused (error 5).
-void OpenFile(DosFile& file, std::string_view name, FileAccess access,
-              std::source_location loc = std::source_location::current());
+void OpenFile(DosFile& file, std::string_view name, FileAccess access, CallSite loc = CallSite::Current());
 // Creates the file (replacing one of that name when it is closed).
-void CreateFile(DosFile& file, std::string_view name,
-                std::source_location loc = std::source_location::current());
+void CreateFile(DosFile& file, std::string_view name, CallSite loc = CallSite::Current());
 // Reads exactly `count` bytes; fewer ends the program with error 100.
-void ReadBlock(DosFile& file, std::uint8_t* buffer, std::size_t count,
-               std::source_location loc = std::source_location::current());
+void ReadBlock(DosFile& file, std::uint8_t* buffer, std::size_t count, CallSite loc = CallSite::Current());
 // Writes exactly `count` bytes; fewer ends the program with error 101.
-void WriteBlock(DosFile& file, const std::uint8_t* buffer, std::size_t count,
-                std::source_location loc = std::source_location::current());
-void CloseFile(DosFile& file, std::source_location loc = std::source_location::current());
+void WriteBlock(DosFile& file, const std::uint8_t* buffer, std::size_t count, CallSite loc = CallSite::Current());
+void CloseFile(DosFile& file, CallSite loc = CallSite::Current());
 // Closes without finishing: a created file that was not closed is removed.
 void AbandonFile(DosFile& file);
 

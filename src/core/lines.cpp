@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/clock.h"
+#include "core/int16.h"
 #include "core/vga.h"
 
 namespace spindrel {
@@ -15,10 +16,6 @@ void PlotIncrement(std::int16_t x, std::int16_t y, std::uint8_t /*colour*/) {
   const std::uint8_t p = GetPixel(x, y);
   PutPixel(x, y, static_cast<std::uint8_t>(p + 1));
 }
-
-namespace {
-std::int16_t Wrap16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
-}  // namespace
 
 void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint8_t colour) {
   const std::int16_t sx = x2 >= x1 ? 1 : -1;

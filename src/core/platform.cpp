@@ -60,18 +60,18 @@ double RealCos(double x) {
 }
 
 namespace {
-std::int32_t ToInt32(double r, std::source_location loc) {
+std::int32_t ToInt32(double r, CallSite loc) {
   if (!(r > -2147483649.0 && r < 2147483648.0)) RuntimeError(207, ErrorSite::From(loc));
   return static_cast<std::int32_t>(r);
 }
 }  // namespace
 
-std::int32_t Trunc(double x, std::source_location loc) {
+std::int32_t Trunc(double x, CallSite loc) {
   Pc().Count(kRealConvertOps);
   return ToInt32(std::trunc(x), loc);
 }
 
-std::int32_t Round(double x, std::source_location loc) {
+std::int32_t Round(double x, CallSite loc) {
   Pc().Count(kRealConvertOps);
   return ToInt32(std::round(x), loc);  // std::round takes halves away from zero
 }

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
+#include "core/call_site.h"
 #include "core/machine.h"
 
 namespace spindrel {
@@ -40,8 +40,8 @@ double RealSin(double x);
 double RealCos(double x);
 // Truncation toward zero and rounding (halves away from zero) to 32 bits;
 // a result that does not fit ends the program with run-time error 207.
-std::int32_t Trunc(double x, std::source_location loc = std::source_location::current());
-std::int32_t Round(double x, std::source_location loc = std::source_location::current());
+std::int32_t Trunc(double x, CallSite loc = CallSite::Current());
+std::int32_t Round(double x, CallSite loc = CallSite::Current());
 
 // --- Timer tick ---------------------------------------------------------------------
 inline TickHandler GetTickHandler() { return Pc().tickVector(); }

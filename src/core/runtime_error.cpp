@@ -6,10 +6,10 @@
 
 namespace spindrel {
 
-ErrorSite ErrorSite::From(const std::source_location& loc) {
+ErrorSite ErrorSite::From(const CallSite& loc) {
   // The segment names the source file (by its base name, so that it does not
   // depend on where the tree was built), the offset the line.
-  std::string_view file = loc.file_name();
+  std::string_view file = loc.file;
   if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   std::uint16_t hash = 0x1D0F;
   for (unsigned char c : file) {
@@ -18,7 +18,7 @@ ErrorSite ErrorSite::From(const std::source_location& loc) {
       hash = static_cast<std::uint16_t>((hash & 0x8000) ? (hash << 1) ^ 0x1021 : hash << 1);
     }
   }
-  return ErrorSite{hash, static_cast<std::uint16_t>(loc.line())};
+  return ErrorSite{hash, static_cast<std::uint16_t>(loc.line)};
 }
 
 std::string FormatRuntimeError(int number, ErrorSite site) {

@@ -5,16 +5,17 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "core/call_site.h"
 
 namespace spindrel {
 
 struct ErrorSite {
   std::uint16_t segment;
   std::uint16_t offset;
-  static ErrorSite From(const std::source_location& loc);
+  static ErrorSite From(const CallSite& loc);
 };
 
 // "Runtime error 100 at 0001:02A3." (without the line end).

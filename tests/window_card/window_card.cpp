@@ -2,13 +2,16 @@
 // with a known picture instead of the demo. It shows four coloured quadrants
 // framed in white in mode 13h until a key comes, then a white-on-blue text
 // page listing the codes of every key read, until Esc ends it with exit
-// code 0. Files named "card" and "text" tell that each picture was shown.
+// code 0. Files named "card" and "text" tell that each picture was shown; at
+// the end "pictures" tells how many the window presented, how many of them
+// late and how many refreshes it dropped (for the latency benchmark).
 #include <fstream>
 #include <string>
 
 #include "app/run.h"
 #include "core/machine.h"
 #include "core/platform.h"
+#include "host/sdl/sdl_host.h"
 
 namespace {
 
@@ -50,4 +53,10 @@ void Card() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return spindrel::app::RunProgram(argc, argv, &Card); }
+int main(int argc, char** argv) {
+  const int code = spindrel::app::RunProgram(argc, argv, &Card);
+  const spindrel::sdl::PresentCounts counts = spindrel::sdl::SdlHost::ClosedWindowCounts();
+  std::ofstream("pictures") << counts.presented << " presented, " << counts.late << " late, " << counts.dropped
+                            << " dropped\n";
+  return code;
+}

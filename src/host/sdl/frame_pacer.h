@@ -29,6 +29,10 @@ class FramePacer {
   // pause): the time in between does not count.
   void Restart(Nanos now, Nanos wall);
 
+  // The wall time at which the refresh at virtual time `now` is due, on the
+  // current epoch.
+  Nanos WallAt(Nanos now) const { return epoch_ + now; }
+
   // The virtual time the wall clock stands at, for a machine that follows
   // the wall clock. Never more than two refresh periods past the last
   // refresh scheduled, so that after a stall the machine meets the next

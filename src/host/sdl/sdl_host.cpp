@@ -1,6 +1,7 @@
 #include "host/sdl/sdl_host.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,8 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "core/machine.h"
+#include "host/sdl/gpu_probe.h"
 #include "host/sdl/x11_error_guard.h"
 #include "host/text_render.h"
 
@@ -25,11 +29,59 @@ constexpr std::uint64_t kCursorBlinkRefreshes = 8;
 
 SDL_Rect ToSdl(const Rect& r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
 
+// Sets an environment variable until the end of a scope, then puts back what
+// was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+bool SessionBusSocketExists() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return false;
+  struct stat st {};
+  return stat((std::string(runtime) + "/bus").c_str(), &st) == 0;
+}
+
 // SDL_Init for video. Without XDG_RUNTIME_DIR and WAYLAND_DISPLAY there is
 // no Wayland display to find, but SDL's probe for one still prints a line of
 // its own on stderr; that line is kept off the terminal, so that a machine
 // without a display gets only our one-line hint.
+//
+// Under X11, SDL opens an input method for text input, and Xlib reads and
+// parses the locale's whole table of compose sequences for it (a tenth of
+// the time to the first picture). Keys are read here by their position, never
+// composed into text, so Xlib is pointed at an empty table while SDL starts;
+// the variable is put back at once, so that nothing else (a recording's
+// ffmpeg) sees it.
+//
+// SDL also connects to the D-Bus session bus as it starts (for screensaver
+// inhibition and input methods). Where there is none (no address set, no
+// bus socket in XDG_RUNTIME_DIR: a bare X server, a remote session), D-Bus
+// would try to start one by running dbus-launch, which takes a while and
+// can leave a bus daemon behind; SDL is told there is no bus instead.
 bool InitVideo() {
+  const ScopedEnv noCompose("XCOMPOSEFILE", "/dev/null");
+  std::optional<ScopedEnv> noBus;
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr && !SessionBusSocketExists()) {
+    noBus.emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  }
   const bool quietProbe = std::getenv("XDG_RUNTIME_DIR") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr;
   int savedStderr = -1;
   if (quietProbe) {
@@ -49,7 +101,7 @@ bool InitVideo() {
   return ok;
 }
 
-// True when the renderer draws with OpenGL rasterised in software
+// True when the renderer draws with OpenGL rasterised by the processor
 // (Mesa's llvmpipe or softpipe).
 bool SoftwareGl(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
@@ -61,13 +113,11 @@ bool SoftwareGl(SDL_Renderer* renderer) {
   if (getString == nullptr) return false;
   constexpr unsigned int kGlRenderer = 0x1F01;
   const unsigned char* text = getString(kGlRenderer);
-  if (text == nullptr) return false;
-  const std::string gl = reinterpret_cast<const char*>(text);
-  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
-    if (gl.find(soft) != std::string::npos) return true;
-  }
-  return false;
+  return text != nullptr && IsSoftwareRasteriser(reinterpret_cast<const char*>(text));
 }
+
+// Counts of the windows this process has closed.
+PresentCounts closedCounts;
 
 }  // namespace
 
@@ -127,26 +177,29 @@ bool SdlHost::Open(std::string& error) {
   const int rate = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
   monitorPeriod_ = kNanosPerSecond / rate;
 
+  // The GPU renderer only where a graphics card draws: OpenGL rasterised by
+  // the processor costs far more than scaling in memory, and loading it takes
+  // time and memory. Where there is no render node, OpenGL is not even tried.
   const bool rendererAsked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-  bool memory = config_.drawing == Drawing::kMemory;
-  if (!memory) {
-    if (!OpenRenderer(error)) return false;
-    if (config_.drawing == Drawing::kAuto && !rendererAsked) {
+  const bool autoPick = config_.renderer == Renderer::kAuto && !rendererAsked;
+  bool surface = config_.renderer == Renderer::kSurface || (autoPick && !HasRenderNode());
+  if (!surface) {
+    if (!OpenRenderer(error)) {
+      if (!autoPick) return false;
+      surface = true;
+    } else if (autoPick) {
       SDL_RendererInfo info;
       const bool accelerated =
           SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0;
-      // OpenGL drawn by the processor (Mesa's llvmpipe) or SDL's own
-      // software renderer costs far more than scaling in memory.
-      memory = !accelerated || SoftwareGl(renderer_);
+      surface = !accelerated || SoftwareGl(renderer_);
     }
   }
-  if (memory) {
-    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    picture_ = nullptr;
-    renderer_ = nullptr;
-    if (!OpenMemory() && !OpenRenderer(error)) return false;
+  if (surface) {
+    CloseRenderer();
+    // A surface that is not 32-bit (a 16-bit X display) is left to SDL's renderer.
+    if (!OpenSurface() && !OpenRenderer(error)) return false;
   }
+  frameDelay_ = config_.frameDelay && !vsyncOn_;
 
   // Keys are read by position; no text input, no input method.
   SDL_StopTextInput();
@@ -178,30 +231,43 @@ bool SdlHost::OpenRenderer(std::string& error) {
   return true;
 }
 
-bool SdlHost::OpenMemory() {
+void SdlHost::CloseRenderer() {
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  prescaled_ = nullptr;
+  picture_ = nullptr;
+  renderer_ = nullptr;
+  vsyncOn_ = false;
+}
+
+bool SdlHost::OpenSurface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return false;
   const Uint32 format = surface->format->format;
   if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) return false;
-  inMemory_ = true;
+  onSurface_ = true;
   vsyncOn_ = false;
   converted_.assign(static_cast<std::size_t>(kTextWidth) * kTextHeight, 0xFF000000u);
   dirty_.assign(kTextHeight, 1);
-  SDL_FillRect(surface, nullptr, 0);
-  SDL_UpdateWindowSurface(window_);
+  // The first picture, a moment away, paints the whole window.
+  barsStale_ = true;
   return true;
 }
 
 SdlHost::~SdlHost() {
-  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  closedCounts.presented += counts_.presented;
+  closedCounts.late += counts_.late;
+  closedCounts.dropped += counts_.dropped;
+  CloseRenderer();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (sdlStarted_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(0) == 0) SDL_Quit();
   }
 }
+
+PresentCounts SdlHost::ClosedWindowCounts() { return closedCounts; }
 
 bool SdlHost::Ending() const { return exitRequested_ || Machine::pendingSignal != 0; }
 
@@ -210,21 +276,53 @@ bool SdlHost::Ending() const { return exitRequested_ || Machine::pendingSignal !
 void SdlHost::Refresh(Machine& machine, Nanos now) {
   PumpEvents(machine);
   Nanos due = 0;
+  bool prepared = false;
   for (;;) {
     if (Ending()) return;
     if (paused_) WaitWhilePaused(machine, now);
     if (Ending()) return;
+    if (!prepared) {
+      // The picture is drawn while there is time; only handing it to the
+      // display waits for the refresh to come due.
+      Prepare(machine);
+      prepared = true;
+      if (workStart_ != 0) delay_.Measured(workStart_, WallClock());
+      workStart_ = 0;
+    }
     due = pacer_.Schedule(now, WallClock());
     SleepUntil(machine, due);
     if (!paused_) break;
   }
   if (Ending()) return;
+  ShowRefresh(machine, due);
+  HandBack(machine);
+}
+
+void SdlHost::ShowRefresh(Machine& machine, Nanos due) {
   const Nanos wall = WallClock();
-  if (!pacer_.TakeFrame(due, wall)) return;
+  if (!pacer_.TakeFrame(due, wall)) {
+    ++counts_.dropped;
+    return;
+  }
   // With vsync a present waits for the monitor: offer it at most one
   // picture per monitor refresh.
   if (vsyncOn_ && wall - lastPresent_ < monitorPeriod_ / 2) return;
-  Show(machine);
+  // A picture that changed during the wait (a resized window) is drawn now.
+  if (!Show(machine)) return;
+  ++counts_.presented;
+  if (lastPresent_ - due > PresentCounts::kLateAfter) ++counts_.late;
+}
+
+void SdlHost::HandBack(Machine& machine) {
+  const Nanos shown = WallClock();
+  Nanos wake = shown;
+  if (frameDelay_ && !paused_ && !Ending()) {
+    // The keys that arrive until then are seen by the next refresh's work.
+    wake = std::max(shown, delay_.WakeAt(pacer_.WallAt(Machine::RefreshTime(machine.refreshCount()))));
+    SleepUntil(machine, wake);
+  }
+  // Waking late counts as part of the work; a pause or the end cuts the wait short.
+  workStart_ = std::min(WallClock(), wake);
 }
 
 void SdlHost::SleepUntil(Machine& machine, Nanos until) {
@@ -247,6 +345,7 @@ void SdlHost::SleepUntil(Machine& machine, Nanos until) {
 }
 
 void SdlHost::WaitWhilePaused(Machine& machine, Nanos now) {
+  workStart_ = 0;  // a pause is not work
   redraw_ = true;
   Show(machine);
   while (paused_ && !Ending()) {
@@ -351,19 +450,27 @@ bool SdlHost::CursorOn(const Machine& machine) const {
   return (machine.refreshCount() / kCursorBlinkRefreshes) % 2 == 0;
 }
 
-void SdlHost::Show(const Machine& machine) {
+void SdlHost::Prepare(const Machine& machine) {
   if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return;
   if (!redraw_ && !converter_.Changed(machine, CursorOn(machine))) return;
   Draw(machine);
+  drawn_ = true;
+}
+
+bool SdlHost::Show(const Machine& machine) {
+  Prepare(machine);
+  if (!drawn_) return false;
   Present();
+  drawn_ = false;
   lastPresent_ = WallClock();
+  return true;
 }
 
 void SdlHost::Draw(const Machine& machine) {
   ConvertIfChanged(machine);
   redraw_ = false;
-  if (inMemory_) {
-    DrawInMemory();
+  if (onSurface_) {
+    DrawOnSurface();
   } else {
     DrawWithRenderer();
   }
@@ -373,7 +480,7 @@ void SdlHost::ConvertIfChanged(const Machine& machine) {
   const bool cursor = CursorOn(machine);
   if (!converter_.Changed(machine, cursor)) return;
   const int w = FrameConverter::WidthOf(machine.mode());
-  if (inMemory_) {
+  if (onSurface_) {
     converter_.Convert(machine, cursor, converted_.data(), w);
     const auto& rows = converter_.dirtyRows();
     for (std::size_t y = 0; y < rows.size(); ++y) dirty_[y] |= rows[y];
@@ -391,7 +498,7 @@ void SdlHost::ConvertIfChanged(const Machine& machine) {
 }
 
 void SdlHost::Present() {
-  if (!inMemory_) {
+  if (!onSurface_) {
     SDL_RenderPresent(renderer_);
     return;
   }
@@ -404,7 +511,7 @@ void SdlHost::Present() {
   updateRects_.clear();
 }
 
-void SdlHost::DrawInMemory() {
+void SdlHost::DrawOnSurface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   const int w = FrameConverter::WidthOf(shownMode_);
@@ -432,7 +539,7 @@ void SdlHost::DrawInMemory() {
 }
 
 bool SdlHost::ReadPixels(std::vector<std::uint32_t>& pixels, int& w, int& h) {
-  if (!inMemory_) {
+  if (!onSurface_) {
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     pixels.resize(static_cast<std::size_t>(w) * h);
     return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0;

@@ -11,6 +11,7 @@
 
 #include "core/host_port.h"
 #include "host/sdl/frame_converter.h"
+#include "host/sdl/frame_delay.h"
 #include "host/sdl/frame_pacer.h"
 #include "host/sdl/key_map.h"
 #include "host/picture_layout.h"
@@ -19,9 +20,20 @@
 namespace spindrel::sdl {
 
 // How pictures reach the window: through SDL's renderer (a graphics card
-// scales them), or scaled in memory and handed to the display server as they
-// are (cheaper when there is no graphics card to do it).
-enum class Drawing { kAuto, kRenderer, kMemory };
+// scales them), or scaled in memory into the window's own surface and handed
+// to the display server as they are (cheaper when there is no graphics card to
+// do it, and OpenGL is never loaded).
+enum class Renderer { kAuto, kGpu, kSurface };
+
+// What the window's refreshes came to: pictures presented, those presented
+// more than kLateAfter after their refresh was due, and refreshes dropped
+// because the host fell behind.
+struct PresentCounts {
+  static constexpr Nanos kLateAfter = 2 * kNanosPerMilli;
+  std::uint64_t presented = 0;
+  std::uint64_t late = 0;
+  std::uint64_t dropped = 0;
+};
 
 struct WindowConfig {
   std::string title = "Spindrel";
@@ -30,9 +42,14 @@ struct WindowConfig {
   Filter filter = Filter::kSharp;
   Aspect aspect = Aspect::kCrt;
   bool vsync = false;
-  // kAuto: the renderer when it has a graphics card behind it (or when
-  // SDL_RENDER_DRIVER names one), memory otherwise.
-  Drawing drawing = Drawing::kAuto;
+  // kAuto: the GPU renderer when there is a graphics card (a DRI render node,
+  // and OpenGL not rasterised by the processor) or when SDL_RENDER_DRIVER
+  // names a renderer; the surface otherwise.
+  Renderer renderer = Renderer::kAuto;
+  // Hands the machine back to compute each refresh as late as is safe before
+  // it is due (see FrameDelay). Off for a machine that follows the wall clock
+  // (--speed max), which is busy all the time anyway; --vsync turns it off.
+  bool frameDelay = true;
   // Called for F12 with the machine whose picture is to be saved.
   std::function<void(const Machine&)> screenshot;
   // Called for Shift+F12: starts or stops a recording.
@@ -56,13 +73,21 @@ class SdlHost : public HostPort {
   // Draws the machine's picture into the back buffer (converting it only when
   // it changed) without presenting it.
   void Draw(const Machine& machine);
-  // Draws and presents.
-  void Show(const Machine& machine);
+  // Draws the picture into the back buffer when it changed or the window
+  // needs it, to be presented by the next Show.
+  void Prepare(const Machine& machine);
+  // Prepares and presents what was drawn and not yet presented; true when it
+  // presented.
+  bool Show(const Machine& machine);
 
   SDL_Window* window() const { return window_; }
-  // nullptr when drawing in memory.
+  // nullptr when drawing on the window's surface.
   SDL_Renderer* renderer() const { return renderer_; }
-  bool drawsInMemory() const { return inMemory_; }
+  bool drawsOnSurface() const { return onSurface_; }
+  const PresentCounts& counts() const { return counts_; }
+  // The counts of every window this process has closed, for tests and
+  // benchmarks around the program's own entry.
+  static PresentCounts ClosedWindowCounts();
   // What the window shows (after Draw), as ARGB rows; for tests.
   bool ReadPixels(std::vector<std::uint32_t>& pixels, int& w, int& h);
   bool paused() const { return paused_; }
@@ -79,15 +104,21 @@ class SdlHost : public HostPort {
   // Sleeps until wall time `until`, handling events meanwhile; returns early
   // when the program is to end.
   void SleepUntil(Machine& machine, Nanos until);
+  // Presents the refresh due at wall time `due`, unless it is dropped.
+  void ShowRefresh(Machine& machine, Nanos due);
+  // Waits for most of the time left to the next refresh before the machine
+  // goes on to compute it.
+  void HandBack(Machine& machine);
   void WaitWhilePaused(Machine& machine, Nanos now);
   bool Ending() const;
   void ToggleFullscreen();
   void SetPaused(bool on);
   bool OpenRenderer(std::string& error);
-  bool OpenMemory();
+  bool OpenSurface();
+  void CloseRenderer();
   void ConvertIfChanged(const Machine& machine);
   void DrawWithRenderer();
-  void DrawInMemory();
+  void DrawOnSurface();
   void Present();
   bool EnsurePrescaleTarget(int w, int h);
   bool CursorOn(const Machine& machine) const;
@@ -101,9 +132,9 @@ class SdlHost : public HostPort {
   Size prescaledSize_;
   bool sdlStarted_ = false;
 
-  bool inMemory_ = false;
+  bool onSurface_ = false;
   PictureScaler scaler_;
-  std::vector<std::uint32_t> converted_;  // the picture, for drawing in memory
+  std::vector<std::uint32_t> converted_;  // the picture, for drawing on the surface
   bool barsStale_ = true;                 // the whole window needs painting
   std::vector<std::uint8_t> dirty_;       // picture rows changed since last drawn
   bool fullUpdate_ = false;               // send the whole window at the next present
@@ -111,8 +142,13 @@ class SdlHost : public HostPort {
 
   FrameConverter converter_;
   FramePacer pacer_;
+  FrameDelay delay_;
+  bool frameDelay_ = false;
+  Nanos workStart_ = 0;  // wall time the machine was handed back; 0: not yet
+  PresentCounts counts_;
   VideoMode shownMode_ = VideoMode::kText;
   bool redraw_ = true;         // the window needs drawing even if the picture is the same
+  bool drawn_ = false;         // drawn into the back buffer, not yet presented
   bool prescaleStale_ = true;  // the prescaled picture needs rebuilding
   bool paused_ = false;
   bool exitRequested_ = false;

@@ -12,7 +12,7 @@ void LoadRomFont(RomFontTable& font) {
   // reports is not needed.
   const std::uint8_t* rom = RomFontAddress();
   std::copy_n(rom, font.size(), font.begin());
-  CountOps(font.size() / 2);  // a word-wide copy
+  CountOps(static_cast<std::uint32_t>(font.size() / 2));  // a word-wide copy
 }
 
 void DrawRomText(const RomFontTable& font, std::string_view text, std::int16_t x, std::int16_t y, std::uint8_t colour) {

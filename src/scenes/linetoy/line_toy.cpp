@@ -1,5 +1,6 @@
 #include "scenes/linetoy/line_toy.h"
 
+#include "core/int16.h"
 #include "core/keys.h"
 #include "core/lines.h"
 #include "core/platform.h"
@@ -12,12 +13,6 @@ namespace spindrel {
 std::uint8_t ToyQuit = 0;
 std::uint8_t ToyRestart = 0;
 std::uint32_t ToyLineCount = 0;
-
-namespace {
-std::int16_t Add16(std::int16_t a, std::int16_t b) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(a + b));
-}
-}  // namespace
 
 void LineToy() {
   SceneStart("intro");

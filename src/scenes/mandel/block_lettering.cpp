@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/int16.h"
 #include "core/platform.h"
 #include "core/quit.h"
 #include "core/vga.h"
@@ -14,8 +15,6 @@ std::uint8_t EraseSize = 1;
 BlockCorners CornerValues{};
 
 namespace {
-
-std::int16_t Add16(std::int16_t a, int b) { return static_cast<std::int16_t>(a + b); }
 
 // A corner sample: the colour under (x, y), or a random colour 1..15 where
 // the screen is black.

@@ -1,5 +1,6 @@
 #include "scenes/mandel/mandel_reveal.h"
 
+#include "core/int16.h"
 #include "core/platform.h"
 #include "core/quit.h"
 #include "core/vga.h"
@@ -7,12 +8,6 @@
 namespace spindrel {
 
 std::int16_t RevealStep = 1;
-
-namespace {
-
-std::int16_t Add16(std::int16_t a, int b) { return static_cast<std::int16_t>(a + b); }
-
-}  // namespace
 
 RevealWindow StartRevealWindow() {
   RevealStep = 1;

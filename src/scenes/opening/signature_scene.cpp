@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/globals.h"
+#include "core/int16.h"
 #include "core/lines.h"
 #include "core/platform.h"
 #include "core/quit.h"
@@ -16,8 +17,6 @@
 namespace spindrel {
 
 namespace {
-
-std::int16_t S16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
 
 void SetEntry(int entry, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   MasterPalette[3 * entry + 0] = red;
@@ -48,18 +47,18 @@ void SetSignaturePalette() {
 void HorizontalBand(std::int16_t x1, std::int16_t x2, std::int16_t y) {
   for (int k = 0; k < 4; ++k) {
     const auto colour = static_cast<std::uint8_t>(k);
-    DrawLine(x1, S16(y + k), S16(x2 + 1), S16(y + k), colour);
-    DrawLine(x1, S16(y + 6 - k), S16(x2 + 1), S16(y + 6 - k), colour);
+    DrawLine(x1, Wrap16(y + k), Wrap16(x2 + 1), Wrap16(y + k), colour);
+    DrawLine(x1, Wrap16(y + 6 - k), Wrap16(x2 + 1), Wrap16(y + 6 - k), colour);
   }
 }
 
 // Four columns x..x + 3 over rows y1..y2 - 1 in the colours 0, 1, 2, 3.
 void VerticalBand(std::int16_t x, std::int16_t y1, std::int16_t y2) {
-  for (int k = 0; k < 4; ++k) DrawLine(S16(x + k), y1, S16(x + k), y2, static_cast<std::uint8_t>(k));
+  for (int k = 0; k < 4; ++k) DrawLine(Wrap16(x + k), y1, Wrap16(x + k), y2, static_cast<std::uint8_t>(k));
 }
 
 void DrawBackdrop() {
-  for (std::int16_t y : {0, 50, 100, 150, 193}) HorizontalBand(0, 319, y);
+  for (const int y : {0, 50, 100, 150, 193}) HorizontalBand(0, 319, static_cast<std::int16_t>(y));
 
   struct Course {
     std::int16_t y1, y2;
@@ -96,7 +95,7 @@ void SignatureScene() {
   // The cycled entries hold none of the picture's colours: it stands still
   // while the scene waits.
   do {
-    RotatePalette(MasterPalette, S16(ColorFloor + 1), 127, 1);
+    RotatePalette(MasterPalette, Wrap16(ColorFloor + 1), 127, 1);
     Delay(50);
   } while (!KeyPressed());
 

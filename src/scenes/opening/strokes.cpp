@@ -1,6 +1,7 @@
 #include "scenes/opening/strokes.h"
 
 #include "core/globals.h"
+#include "core/int16.h"
 #include "core/lines.h"
 #include "core/platform.h"
 #include "core/quit.h"
@@ -14,8 +15,6 @@ namespace {
 
 using SpanProc = void (*)(std::int16_t xs, std::int16_t xe, std::int16_t row);
 
-std::int16_t S16(int v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
-
 // The disc as horizontal runs; some rows are visited more than once, and the
 // pixel operation applies at every visit.
 void DiscSpans(std::int16_t x, std::int16_t y, std::int16_t r, SpanProc span) {
@@ -24,10 +23,10 @@ void DiscSpans(std::int16_t x, std::int16_t y, std::int16_t r, SpanProc span) {
   std::int16_t i = 0;
   std::int16_t j = r;
   do {
-    span(S16(x - i), S16(x + i), S16(y - j));
-    span(S16(x - i), S16(x + i), S16(y + j));
-    span(S16(x - j), S16(x + j), S16(y - i));
-    span(S16(x - j), S16(x + j), S16(y + i));
+    span(Wrap16(x - i), Wrap16(x + i), Wrap16(y - j));
+    span(Wrap16(x - i), Wrap16(x + i), Wrap16(y + j));
+    span(Wrap16(x - j), Wrap16(x + j), Wrap16(y - i));
+    span(Wrap16(x - j), Wrap16(x + j), Wrap16(y + i));
     ++i;
     j = IntSqrt(static_cast<std::uint16_t>(rr - i * i));
   } while (i <= j);
@@ -37,8 +36,8 @@ void DiscSpans(std::int16_t x, std::int16_t y, std::int16_t r, SpanProc span) {
 
 void TintSpan(std::int16_t xs, std::int16_t xe, std::int16_t row) {
   for (int px = xs; px <= xe; ++px) {
-    const std::uint8_t c = GetPixel(S16(px), row);
-    if (c <= 3) PutPixel(S16(px), row, static_cast<std::uint8_t>(c + TintOffset));
+    const std::uint8_t c = GetPixel(Wrap16(px), row);
+    if (c <= 3) PutPixel(Wrap16(px), row, static_cast<std::uint8_t>(c + TintOffset));
   }
 }
 
@@ -58,18 +57,18 @@ void TintStroke(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t 
 
 void GlowSpanAdd(std::int16_t xs, std::int16_t xe, std::int16_t row) {
   for (int px = xs; px <= xe; ++px) {
-    int n = GetPixel(S16(px), row) + 1;
+    int n = GetPixel(Wrap16(px), row) + 1;
     if (n > GlowTop) n = GlowFloorOn != 0 ? ColorFloor : 0;
-    PutPixel(S16(px), row, static_cast<std::uint8_t>(n));
+    PutPixel(Wrap16(px), row, static_cast<std::uint8_t>(n));
   }
 }
 
 void GlowSpanSubtract(std::int16_t xs, std::int16_t xe, std::int16_t row) {
   for (int px = xs; px <= xe; ++px) {
-    int n = GetPixel(S16(px), row) - 1;
+    int n = GetPixel(Wrap16(px), row) - 1;
     if (n < 0) n = GlowTop;
     if (GlowFloorOn != 0 && n < ColorFloor) n = ColorFloor;
-    PutPixel(S16(px), row, static_cast<std::uint8_t>(n));
+    PutPixel(Wrap16(px), row, static_cast<std::uint8_t>(n));
   }
 }
 

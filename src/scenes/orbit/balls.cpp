@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "core/globals.h"
+#include "core/int16.h"
 #include "core/platform.h"
 
 namespace spindrel {
@@ -10,10 +11,6 @@ namespace spindrel {
 std::array<BallPoint, kBallSlots> BallTable{};
 std::array<ScreenPoint, kBallSlots> BallScreen{};
 std::array<TrailFrame, kTrailFrames> Trail{};
-
-namespace {
-std::int16_t Nearest16(double r) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(Round(r))); }
-}  // namespace
 
 double DegToRad(double deg) { return (deg * std::numbers::pi) / 180.0; }
 
@@ -34,7 +31,7 @@ void ProjectBalls(double a, double b, double c, std::int16_t cx, std::int16_t cy
     const double v = u * cc + y * sc;  // in the screen plane
     const double t = y * cc - u * sc;
     const double h = w * sb + t * cb;  // tilted about the horizontal axis
-    BallScreen[i] = {Nearest16(scale * v + cx), Nearest16(scale * h + cy)};
+    BallScreen[i] = {Round16(scale * v + cx), Round16(scale * h + cy)};
   }
 
   // Oldest first, so that no frame is overwritten before it has been copied.

@@ -1,6 +1,7 @@
 #include "scenes/orbit/orbit_scene.h"
 
 #include "core/globals.h"
+#include "core/int16.h"
 #include "core/platform.h"
 #include "scenes/opening/strokes.h"
 #include "scenes/orbit/balls.h"
@@ -11,10 +12,6 @@ namespace {
 
 constexpr std::int16_t kBallRadius = 8;
 constexpr std::int16_t kScale = 2;
-
-std::int16_t Add16(std::int16_t a, std::int16_t b) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(a + b));
-}
 
 }  // namespace
 

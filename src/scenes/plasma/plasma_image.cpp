@@ -20,17 +20,17 @@ constexpr std::uint32_t kDisplaceOps =
 // The centre: the sum of the corners converted, and divided by four.
 constexpr std::uint32_t kCentreOps = kRealConvertOps + kRealDivOps;
 
-std::uint16_t ImageOffset(std::int16_t x, std::int16_t y) { return static_cast<std::uint16_t>(x + 320 * y); }
+std::uint16_t PixelOffset(std::int16_t x, std::int16_t y) { return static_cast<std::uint16_t>(x + 320 * y); }
 
 }  // namespace
 
 void PutImagePixel(std::int16_t x, std::int16_t y, std::uint8_t value) {
-  (*PlasmaImage)[ImageOffset(x, y)] = value;
+  (*PlasmaImage)[PixelOffset(x, y)] = value;
   CountOps(1);
 }
 
 std::uint8_t GetImagePixel(std::int16_t x, std::int16_t y) {
-  const std::uint8_t value = (*PlasmaImage)[ImageOffset(x, y)];
+  const std::uint8_t value = (*PlasmaImage)[PixelOffset(x, y)];
   CountOps(1);
   return value;
 }

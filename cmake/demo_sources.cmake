@@ -1,0 +1,40 @@
+# The demo and the virtual PC it runs on, by name (relative to the tree's
+# root): the native build (CMakeLists.txt) and the browser build
+# (web/CMakeLists.txt) compile the same files. A new file goes into its list.
+set(SPINDREL_CORE_SOURCES
+  src/core/default_palette.cpp
+  src/core/dos_files.cpp
+  src/core/globals.cpp
+  src/core/keyboard.cpp
+  src/core/keys.cpp
+  src/core/lines.cpp
+  src/core/machine.cpp
+  src/core/platform.cpp
+  src/core/quit.cpp
+  src/core/runtime_error.cpp
+  src/core/text_screen.cpp
+  src/core/vga.cpp)
+set(SPINDREL_SCENE_SOURCES
+  src/scenes/credits/credits_scene.cpp
+  src/scenes/credits/rom_font.cpp
+  src/scenes/linetoy/intro_page.cpp
+  src/scenes/linetoy/line_toy.cpp
+  src/scenes/linetoy/palette_presets.cpp
+  src/scenes/mandel/block_lettering.cpp
+  src/scenes/mandel/mandel_image.cpp
+  src/scenes/mandel/mandel_reveal.cpp
+  src/scenes/mandel/mandel_scene.cpp
+  src/scenes/opening/number_cards.cpp
+  src/scenes/opening/signature_scene.cpp
+  src/scenes/opening/strokes.cpp
+  src/scenes/opening/title_scene.cpp
+  src/scenes/orbit/balls.cpp
+  src/scenes/orbit/glow_setup.cpp
+  src/scenes/orbit/orbit_scene.cpp
+  src/scenes/plasma/palette_tick.cpp
+  src/scenes/plasma/plasma_image.cpp
+  src/scenes/plasma/plasma_lens.cpp
+  src/scenes/plasma/plasma_palettes.cpp
+  src/scenes/plasma/plasma_phases.cpp
+  src/scenes/plasma/plasma_scene.cpp
+  src/scenes/plasma/plasma_title.cpp)

@@ -1,0 +1,232 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/text_render.h"
+
+// The page's side (web/page.js), reached through Module.page.
+// The picture (RGBA, in the program's memory until the next one) is new.
+EM_JS(void, PageDraw, (const void* rgba, int width, int height), { Module.page.draw(rgba, width, height); });
+EM_JS(int, PageHidden, (), { return Module.page.hidden() ? 1 : 0; });
+EM_JS(void, PageScene, (const char* name), { Module.page.scene(UTF8ToString(name)); });
+EM_JS(void, PageKeepFiles, (), { Module.page.keepFiles(); });
+// Comes back at the page's next display frame (requestAnimationFrame).
+EM_ASYNC_JS(void, PageNextFrame, (), { await Module.page.nextFrame(); });
+// Lets the page run its waiting tasks (keys, drawing) and comes back at once.
+EM_ASYNC_JS(void, PageYield, (), { await Module.page.nextTask(); });
+
+namespace spindrel::web {
+namespace {
+
+// The text cursor blinks with the refresh: 8 refreshes on, 8 off, as in the
+// window.
+constexpr std::uint64_t kCursorBlinkRefreshes = 8;
+// In fast mode the page gets control back this often (wall time), and the
+// picture is drawn at most this often.
+constexpr Nanos kFastYieldEvery = 10 * kNanosPerMilli;
+constexpr Nanos kFastDrawEvery = 16 * kNanosPerMilli;
+// While the page is hidden it looks again this often.
+constexpr int kHiddenPollMs = 250;
+
+Nanos Wall() { return static_cast<Nanos>(emscripten_get_now() * 1e6); }
+
+std::uint32_t Rgba(const DacTable& dac, int index) {
+  // 6-bit DAC values to 8 bits as the window shows them; bytes R, G, B, A.
+  auto c = [&](int k) {
+    const std::uint32_t v = dac[index * 3 + k] & 63u;
+    return (v << 2) | (v >> 4);
+  };
+  return c(0) | (c(1) << 8) | (c(2) << 16) | 0xFF000000u;
+}
+
+}  // namespace
+
+WebHost* WebHost::current_ = nullptr;
+
+WebHost::WebHost(bool fast) : fast_(fast) {
+  current_ = this;
+  rgba_.reserve(kTextWidth * kTextHeight);  // stays in place: the page reads it later
+}
+
+WebHost::~WebHost() {
+  if (current_ == this) current_ = nullptr;
+}
+
+Nanos WebHost::WallNow() const { return pacer_.started() ? pacer_.VirtualAt(Wall()) : 0; }
+
+void WebHost::Refresh(Machine& machine, Nanos now) {
+  machine_ = &machine;
+  PumpKeys(machine);
+  if (fast_) {
+    // As fast as the page computes, but the page runs its waiting tasks
+    // (keys, drawing) many times a second.
+    const Nanos wall = Wall();
+    if (wall - lastYield_ < kFastYieldEvery) return;
+    if (wall - lastDraw_ >= kFastDrawEvery) {
+      Show(machine, false);
+      lastDraw_ = wall;
+    }
+    PageYield();
+    lastYield_ = Wall();
+    PumpKeys(machine);
+    return;
+  }
+  // Held to the browser's clock: the refreshes due by a display frame are
+  // run at that frame, and the latest picture is drawn with it.
+  if (PageHidden()) WaitWhileHidden(now);
+  const Nanos due = pacer_.Schedule(now, Wall());
+  while (due - Wall() >= kNanosPerMilli) {
+    PageNextFrame();
+    if (PageHidden()) {
+      WaitWhileHidden(now);
+      break;
+    }
+  }
+  PumpKeys(machine);
+  Show(machine, false);
+}
+
+void WebHost::WaitWhileHidden(Nanos now) {
+  while (PageHidden()) emscripten_sleep(kHiddenPollMs);
+  pacer_.Restart(now, Wall());
+}
+
+void WebHost::SceneStarted(Machine& /*machine*/, std::string_view name, Nanos /*now*/) {
+  PageScene(std::string(name).c_str());
+  // Cache files finished since the last scene go to the browser's storage.
+  PageKeepFiles();
+}
+
+KeyActionKind WebHost::KeyFromPage(std::string_view code, unsigned mods) {
+  const KeyAction action = TranslateKey(code, mods);
+  if (action.kind == KeyActionKind::kStroke || action.kind == KeyActionKind::kBreak) keys_.push_back(action);
+  return action.kind;
+}
+
+void WebHost::PumpKeys(Machine& machine) {
+  while (!keys_.empty()) {
+    const KeyAction a = keys_.front();
+    keys_.pop_front();
+    if (a.kind == KeyActionKind::kBreak) {
+      machine.keyboard().Break();
+    } else {
+      machine.keyboard().Press(a.stroke);  // dropped while 15 keys wait
+    }
+  }
+}
+
+void WebHost::Show(const Machine& machine, bool force) {
+  const VideoMode mode = machine.mode();
+  const int cursor = mode == VideoMode::kText && (machine.refreshCount() / kCursorBlinkRefreshes) % 2 == 0
+                         ? machine.text().cursorRow() * TextScreen::kColumns + machine.text().cursorCol()
+                         : -1;
+  std::vector<TextCell> cells;
+  if (mode == VideoMode::kText) {
+    cells.reserve(TextScreen::kColumns * TextScreen::kRows);
+    for (int r = 0; r < TextScreen::kRows; ++r) {
+      for (int c = 0; c < TextScreen::kColumns; ++c) cells.push_back(machine.text().cell(r, c));
+    }
+  }
+  const auto sameCells = [&] {
+    return cells.size() == shownText_.size() &&
+           std::equal(cells.begin(), cells.end(), shownText_.begin(),
+                      [](const TextCell& a, const TextCell& b) { return a.ch == b.ch && a.attr == b.attr; });
+  };
+  const bool unchanged = shownAny_ && mode == shownMode_ && machine.dac() == shownDac_ &&
+                         (mode == VideoMode::kMode13h ? std::memcmp(shownVram_.data(), machine.vram.data(), 64000) == 0
+                                                      : (sameCells() && cursor == shownCursor_));
+  if (unchanged && !force) return;
+  shownAny_ = true;
+  shownMode_ = mode;
+  shownDac_ = machine.dac();
+  shownCursor_ = cursor;
+  shownVram_.assign(machine.vram.begin(), machine.vram.begin() + 64000);
+  shownText_ = std::move(cells);
+
+  std::array<std::uint32_t, 256> lookup{};
+  for (int i = 0; i < 256; ++i) lookup[i] = Rgba(machine.dac(), i);
+  if (mode == VideoMode::kMode13h) {
+    rgba_.resize(320 * 200);
+    for (int i = 0; i < 320 * 200; ++i) rgba_[i] = lookup[machine.vram[i]];
+    PageDraw(rgba_.data(), 320, 200);
+  } else {
+    textPixels_.resize(kTextWidth * kTextHeight);
+    RenderTextScreen(machine.text(), machine.romFont, cursor >= 0, textPixels_.data());
+    rgba_.resize(kTextWidth * kTextHeight);
+    for (std::size_t i = 0; i < rgba_.size(); ++i) rgba_[i] = lookup[textPixels_[i]];
+    PageDraw(rgba_.data(), kTextWidth, kTextHeight);
+  }
+}
+
+void WebHost::Capture(const Machine& machine, PictureState& out) {
+  out.textMode = machine.mode() == VideoMode::kText ? 1 : 0;
+  std::copy_n(machine.vram.begin(), out.indices.size(), out.indices.begin());
+  out.dac = machine.dac();
+  const std::string text = machine.text().AsText();
+  const std::size_t n = std::min(text.size(), out.text.size() - 1);
+  std::memcpy(out.text.data(), text.data(), n);
+  out.text[n] = '\0';
+}
+
+void WebHost::Ended(const Machine& machine) {
+  Show(machine, true);
+  Capture(machine, picture_);
+  endedAt_ = machine.Now();
+  machine_ = nullptr;
+  PageKeepFiles();
+}
+
+const PictureState& WebHost::Picture() {
+  if (machine_ != nullptr) Capture(*machine_, picture_);
+  return picture_;
+}
+
+double WebHost::Seconds() const {
+  const Nanos t = machine_ != nullptr ? machine_->Now() : endedAt_;
+  return static_cast<double>(t) / static_cast<double>(kNanosPerSecond);
+}
+
+}  // namespace spindrel::web
+
+// What the page calls (web/page.js).
+extern "C" {
+
+// Where the page writes a key's KeyboardEvent.code (ASCII, 0-ended) before
+// calling spindrel_key.
+EMSCRIPTEN_KEEPALIVE char* spindrel_key_code() {
+  static char code[32];
+  return code;
+}
+
+// A key pressed on the page, its code in spindrel_key_code(): 0 when the
+// browser keeps it, 1 when it went to the PC, 2 for the fullscreen key.
+EMSCRIPTEN_KEEPALIVE int spindrel_key(unsigned mods) {
+  using spindrel::web::KeyActionKind;
+  spindrel::web::WebHost* host = spindrel::web::WebHost::current();
+  const char* code = spindrel_key_code();
+  if (host == nullptr) return 0;
+  switch (host->KeyFromPage(std::string_view(code, strnlen(code, 31)), mods)) {
+    case KeyActionKind::kStroke:
+    case KeyActionKind::kBreak: return 1;
+    case KeyActionKind::kFullscreen: return 2;
+    case KeyActionKind::kNone: break;
+  }
+  return 0;
+}
+
+// The display: a PictureState (text-mode flag, 64000 indices, 768 DAC
+// values, the 25 text lines); 0 before the program runs.
+EMSCRIPTEN_KEEPALIVE const void* spindrel_picture() {
+  spindrel::web::WebHost* host = spindrel::web::WebHost::current();
+  return host != nullptr ? &host->Picture() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE double spindrel_seconds() {
+  spindrel::web::WebHost* host = spindrel::web::WebHost::current();
+  return host != nullptr ? host->Seconds() : 0.0;
+}
+
+}  // extern "C"

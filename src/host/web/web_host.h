@@ -1,0 +1,82 @@
+// The browser host: the picture on the page's canvas, keys from the page,
+// the clock from the browser. It hands control back to the browser at every
+// display refresh (the program is built with Asyncify, so a wait here lets
+// the page run): while the virtual clock is ahead of the browser's it sleeps
+// on a timer; in fast mode it only lets the page's waiting tasks run (keys,
+// drawing a few times a second) and goes on. A hidden page pauses the demo; its clock slips.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+#include "core/host_port.h"
+#include "core/machine.h"
+#include "host/sdl/frame_pacer.h"
+#include "host/web/key_map.h"
+
+namespace spindrel::web {
+
+// What the page's picture() reads: the display as the machine holds it.
+struct PictureState {
+  std::int32_t textMode = 1;  // 1: text mode, 0: mode 13h
+  std::array<std::uint8_t, 64000> indices{};
+  DacTable dac{};
+  std::array<char, 25 * 81> text{};  // 25 lines, trailing blanks removed, each ended by '\n'
+};
+
+class WebHost : public HostPort {
+ public:
+  explicit WebHost(bool fast);
+  ~WebHost() override;
+
+  void Refresh(Machine& machine, Nanos now) override;
+  void SceneStarted(Machine& machine, std::string_view name, Nanos now) override;
+  bool RealTime() const override { return !fast_; }
+  Nanos WallNow() const override;
+
+  // A key pressed on the page, queued for the next refresh. Returns what the
+  // key is to the PC, so that the page keeps PC keys from the browser.
+  KeyActionKind KeyFromPage(std::string_view code, unsigned mods);
+
+  // The program ended: the last picture stays on the page and in picture().
+  void Ended(const Machine& machine);
+
+  // The display as it stands (live while the program runs, the last one
+  // after it ended).
+  const PictureState& Picture();
+  double Seconds() const;
+
+  // The host the page talks to, while one exists.
+  static WebHost* current() { return current_; }
+
+ private:
+  void PumpKeys(Machine& machine);
+  void Show(const Machine& machine, bool force);
+  void WaitWhileHidden(Nanos now);
+  static void Capture(const Machine& machine, PictureState& out);
+
+  static WebHost* current_;
+  bool fast_;
+  sdl::FramePacer pacer_;
+  Nanos lastYield_ = 0;
+  Nanos lastDraw_ = 0;
+  std::deque<KeyAction> keys_;
+
+  // What the canvas shows, so that an unchanged picture is not drawn again.
+  bool shownAny_ = false;
+  VideoMode shownMode_ = VideoMode::kText;
+  std::vector<std::uint8_t> shownVram_;
+  DacTable shownDac_{};
+  std::vector<TextCell> shownText_;
+  int shownCursor_ = -1;
+  std::vector<std::uint32_t> rgba_;
+  std::vector<std::uint8_t> textPixels_;
+
+  const Machine* machine_ = nullptr;  // while the program runs
+  PictureState picture_;
+  Nanos endedAt_ = 0;
+};
+
+}  // namespace spindrel::web

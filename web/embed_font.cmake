@@ -1,0 +1,18 @@
+# Writes the console font FONT (PSF, gzip-compressed or plain) as a C++
+# source OUT defining spindrel::app::kBuiltinFont.
+get_filename_component(out_dir ${OUT} DIRECTORY)
+set(plain ${out_dir}/builtin_font.psf)
+if(FONT MATCHES "\\.gz$")
+  execute_process(COMMAND gzip -dc ${FONT} OUTPUT_FILE ${plain} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot decompress ${FONT} (Debian's console-data package provides it)")
+  endif()
+else()
+  configure_file(${FONT} ${plain} COPYONLY)
+endif()
+file(READ ${plain} hex HEX)
+string(LENGTH "${hex}" hex_length)
+math(EXPR size "${hex_length} / 2")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+string(REGEX REPLACE "((0x..,){16})" "\\1\n" bytes "${bytes}")
+file(WRITE ${OUT} "// Generated from ${FONT} at build time.\n#include \"app/builtin_font.h\"\n\nnamespace spindrel::app {\n\nconst std::uint8_t kBuiltinFont[] = {\n${bytes}};\nconst std::size_t kBuiltinFontSize = ${size};\n\n}  // namespace spindrel::app\n")

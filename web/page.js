@@ -1,0 +1,291 @@
+// The page around the demo: the picture on a canvas at 4:3, keys and taps,
+// the browser's storage for the cache files, and the script interface
+// (window.spindrel). The program (spindrel.js, spindrel.wasm) reaches the
+// page through Module.page.
+'use strict';
+
+(function () {
+  const params = new URLSearchParams(location.search);
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const picture = document.createElement('canvas');  // the picture at its own size
+  const pictureContext = picture.getContext('2d', { alpha: false });
+  const filesFolder = '/spindrel';  // the program's cache files (app/run_web.cpp)
+
+  const state = { scene: '', exited: false, exitCode: null };
+  const messages = [];  // what the program said besides the trace
+  let storage = false;  // the files folder is kept in IndexedDB
+  let keeping = false;
+  let keepAgain = false;
+
+  // --- The command line from the URL --------------------------------------------
+  function commandLine() {
+    const args = ['--trace'];
+    if (params.has('seed')) args.push('--seed', params.get('seed'));
+    if (params.has('speed')) args.push('--speed', params.get('speed'));
+    if (params.get('fast') === '1') args.push('--headless');
+    if (params.has('until')) args.push('--until', params.get('until'));
+    if (params.has('keys')) args.push('--keys', 'keys');  // written before the program starts
+    return args;
+  }
+
+  // --- Storage --------------------------------------------------------------------
+  // The files folder lives in IndexedDB when the browser lets the page have
+  // it; otherwise in memory for this visit, and the demo computes its images
+  // again each time. A file the program finishes (fsync) is put into
+  // IndexedDB then; a failure there (storage full or gone) is not the
+  // program's: it carries on with the folder in memory.
+  let idbfs = null;
+  let folderMount = null;
+
+  function openStorage() {
+    const FS = Module.FS;
+    if (params.has('keys')) FS.writeFile('/keys', params.get('keys'));
+    FS.mkdir(filesFolder);
+    try {
+      idbfs = FS.filesystems && FS.filesystems.IDBFS;
+      if (!idbfs || !window.indexedDB) return;
+      const quiet = Object.assign({}, idbfs, {
+        syncfs: (mount, populate, done) => {
+          if (!storage) return done(null);
+          keepFiles();
+          done(null);
+        },
+      });
+      FS.mount(quiet, {}, filesFolder);
+      folderMount = FS.lookupPath(filesFolder).node.mount;
+    } catch (e) {
+      idbfs = null;
+      return;
+    }
+    Module.addRunDependency('storage');
+    try {
+      idbfs.syncfs(folderMount, true, (err) => {
+        storage = !err;
+        Module.removeRunDependency('storage');
+      });
+    } catch (e) {
+      storage = false;
+      Module.removeRunDependency('storage');
+    }
+  }
+
+  // Puts the files folder into IndexedDB. The program goes on meanwhile, so a
+  // file it renames while the folder is read makes one attempt fail; a few
+  // failures in a row (storage full or gone) end the attempts for this visit.
+  let failures = 0;
+  function keepFiles() {
+    if (!storage) return;
+    if (keeping) {
+      keepAgain = true;
+      return;
+    }
+    keeping = true;
+    const finished = (err) => {
+      keeping = false;
+      if (err) {
+        failures += 1;
+        if (failures >= 3) storage = false;
+        else setTimeout(keepFiles, 100);
+      } else {
+        failures = 0;
+      }
+      if (keepAgain) {
+        keepAgain = false;
+        keepFiles();
+      }
+    };
+    try {
+      idbfs.syncfs(folderMount, false, finished);
+    } catch (e) {
+      finished(e);
+    }
+  }
+
+  // --- The picture ------------------------------------------------------------------
+  // 4:3 in the largest box the page has, scaled sharply as in the window: a
+  // whole multiple of the picture by repeating points, then smoothly to the
+  // box.
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const vw = document.documentElement.clientWidth;
+    const vh = document.documentElement.clientHeight;
+    const width = Math.max(1, Math.min(vw, (vh * 4) / 3));
+    const height = (width * 3) / 4;
+    canvas.style.width = width + 'px';
+    canvas.style.height = height + 'px';
+    const kx = Math.max(1, Math.floor((width * ratio) / picture.width));
+    const ky = Math.max(1, Math.floor((height * ratio) / picture.height));
+    if (canvas.width !== picture.width * kx || canvas.height !== picture.height * ky) {
+      canvas.width = picture.width * kx;
+      canvas.height = picture.height * ky;
+    }
+    present();
+  }
+
+  function present() {
+    context.imageSmoothingEnabled = false;
+    context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+  }
+
+  // The program hands over each new picture as it is shown (a view of its
+  // memory); the page puts the latest one on the canvas once per display
+  // frame, so a picture the display would never show costs nothing.
+  let drawn = false;
+  let pending = null;
+  function draw(at, width, height) {
+    if (!drawn) {
+      drawn = true;
+      performance.mark('spindrel-first-picture');  // for bench/web_figures.mjs
+    }
+    if (pending === null) requestAnimationFrame(drawPending);
+    pending = { at, width, height };
+  }
+
+  function drawPending() {
+    const { at, width, height } = pending;
+    pending = null;
+    const sizeChanged = picture.width !== width || picture.height !== height;
+    if (sizeChanged) {
+      picture.width = width;
+      picture.height = height;
+    }
+    const rgba = new Uint8ClampedArray(Module.HEAPU8.buffer, at, width * height * 4);
+    pictureContext.putImageData(new ImageData(rgba, width, height), 0, 0);
+    if (sizeChanged) layout();
+    else present();
+  }
+
+  // --- Keys, taps and controls -----------------------------------------------------
+  function key(code, mods) {
+    if (!Module.calledRun || state.exited || !/^[A-Za-z0-9]{1,31}$/.test(code)) return 0;
+    // Module's exports are called directly: the program may be asleep in a
+    // wait, where ccall would take over its wake-up.
+    const at = Module._spindrel_key_code();
+    const bytes = heap();
+    for (let i = 0; i < code.length; ++i) bytes[at + i] = code.charCodeAt(i);
+    bytes[at + code.length] = 0;
+    return Module._spindrel_key(mods);
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+
+  document.addEventListener('keydown', (event) => {
+    if (event.target instanceof HTMLButtonElement) return;
+    const mods = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+      (event.getModifierState && event.getModifierState('CapsLock') ? 8 : 0) |
+      (event.getModifierState && event.getModifierState('NumLock') ? 16 : 0);
+    const taken = key(event.code, mods);
+    if (taken === 2) toggleFullscreen();
+    if (taken !== 0) event.preventDefault();
+  });
+
+  canvas.addEventListener('pointerdown', (event) => {
+    canvas.focus();
+    if (event.pointerType === 'touch') {
+      document.body.classList.add('touch');
+      key('Space', 0);  // a tap moves waiting scenes on
+    }
+  });
+  canvas.addEventListener('dblclick', toggleFullscreen);
+  document.getElementById('fullscreen').addEventListener('click', () => {
+    toggleFullscreen();
+    canvas.focus();
+  });
+  document.getElementById('esc').addEventListener('click', () => {
+    key('Escape', 0);
+    canvas.focus();
+  });
+  document.getElementById('again').addEventListener('click', () => location.reload());
+  window.addEventListener('resize', layout);
+  window.addEventListener('pagehide', keepFiles);
+  document.addEventListener('fullscreenchange', layout);
+  if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) document.body.classList.add('touch');
+
+  // --- The end ---------------------------------------------------------------------
+  function ended(code) {
+    state.exited = true;
+    state.exitCode = code;
+    keepFiles();
+    document.getElementById('message').textContent = messages.join('\n');
+    document.getElementById('end').classList.add('shown');
+    document.getElementById('again').focus();
+  }
+
+  // A task queued behind whatever the page has waiting, without the delay a
+  // timer has: the fast mode's way of letting the page run.
+  const channel = new MessageChannel();
+  const waiting = [];
+  channel.port1.onmessage = () => waiting.shift()();
+  function nextTask() {
+    return new Promise((resolve) => {
+      waiting.push(resolve);
+      channel.port2.postMessage(0);
+    });
+  }
+
+  function nextFrame() {
+    return new Promise((resolve) => requestAnimationFrame(resolve));
+  }
+
+  // --- The program --------------------------------------------------------------
+  window.Module = {
+    arguments: commandLine(),
+    preRun: [openStorage],
+    print: (line) => {
+      console.log(line);
+      if (line.startsWith('Runtime error')) messages.push(line);
+    },
+    printErr: (line) => {
+      console.log(line);  // the trace, as the program prints it
+      if (!line.startsWith('trace ')) messages.push(line);
+    },
+    page: {
+      draw,
+      hidden: () => document.hidden,
+      scene: (name) => { state.scene = name; },
+      keepFiles,
+      nextTask,
+      nextFrame,
+      ended,
+    },
+  };
+
+  // --- The script interface --------------------------------------------------------
+  function heap() { return Module.HEAPU8; }
+
+  window.spindrel = {
+    state() {
+      const seconds = Module.calledRun ? Module._spindrel_seconds() : 0;
+      return { scene: state.scene, seconds, exited: state.exited, exitCode: state.exitCode };
+    },
+    picture() {
+      const at = Module.calledRun ? Module._spindrel_picture() : 0;
+      if (!at) return null;
+      const bytes = heap();
+      const textMode = new Int32Array(bytes.buffer, at, 1)[0] !== 0;
+      if (textMode) {
+        const start = at + 4 + 64000 + 768;
+        let end = start;
+        while (bytes[end] !== 0) ++end;
+        const lines = Array.from(bytes.subarray(start, end), (b) => String.fromCharCode(b)).join('').split('\n');
+        return { text: lines.slice(0, 25) };
+      }
+      return {
+        width: 320,
+        height: 200,
+        indices: bytes.slice(at + 4, at + 4 + 64000),
+        palette: bytes.slice(at + 4 + 64000, at + 4 + 64000 + 768),
+      };
+    },
+  };
+
+  layout();
+  canvas.focus();
+})();
