@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -85,6 +86,27 @@ TEST(DosFiles, WriteThenReadRoundTrips) {
       << "no temporary file is left";
   EXPECT_TRUE(FileExists((dir.path() / "IMAGE.IMG").string()));
   EXPECT_EQ(InDir(dir.path(), [] { ReadImage(FileAccess::kReadWrite); }).code, std::nullopt);
+}
+
+TEST(DosFiles, RelativeNamesResolveInTheMachinesFolder) {
+  TestPc t;
+  TempDir dir;
+  fs::create_directory(dir.path() / "cache");
+  fs::permissions(dir.path() / "cache", fs::perms::all);  // the child gives up root
+  t.pc.fileFolder = "cache";  // relative to the process's working directory
+  EXPECT_EQ(InDir(dir.path(), [] { WriteImage(); }).code, std::nullopt);
+  EXPECT_EQ(fs::file_size(dir.path() / "cache/IMAGE.IMG"), 64000u);
+  EXPECT_FALSE(fs::exists(dir.path() / "IMAGE.IMG"));
+  EXPECT_EQ(InDir(dir.path(), [] { ReadImage(FileAccess::kRead); }).code, std::nullopt);
+  EXPECT_EQ(InDir(dir.path(), [] { std::exit(FileExists("IMAGE.IMG") ? 0 : 1); }).code, 0);
+  // An absolute name stands as it is.
+  const std::string absolute = (dir.path() / "cache/IMAGE.IMG").string();
+  EXPECT_EQ(ResolveFileName(absolute), absolute);
+  EXPECT_EQ(ResolveFileName("PLASMA.IMG"), "cache/PLASMA.IMG");
+  t.pc.fileFolder = "/var/cache/x/";
+  EXPECT_EQ(ResolveFileName("PLASMA.IMG"), "/var/cache/x/PLASMA.IMG");
+  t.pc.fileFolder.clear();
+  EXPECT_EQ(ResolveFileName("PLASMA.IMG"), "PLASMA.IMG") << "the working directory, as before";
 }
 
 struct FailureCase {

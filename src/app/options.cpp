@@ -47,6 +47,10 @@ Running:
                           at full speed, each answered as soon as it can be
                           left
   --font FILE             8x16 console font (PSF1 or PSF2, gzip or plain)
+  --cache-dir DIR         keep the cache files PLASMA.IMG and MANDEL.IMG in
+                          DIR (default: the current directory); @user-cache
+                          is $XDG_CACHE_HOME/spindrel or ~/.cache/spindrel,
+                          created when missing
   --frame-hashes FILE     write a hash of the picture and of the palette for
                           every display refresh (to compare whole runs)
 
@@ -76,9 +80,10 @@ character, "text" to type a string, and Code-C-S for any character code C and
 scan code S. A line "WHEN stop" ends the run at WHEN.
 
 Exit status: 0 at the end of the demo or on a quit key; 2 for a usage error;
-1 when a snapshot or the recording could not be made; 100, 101 or a DOS
-error number (2, 3, 4, 5) when a cache file fails; 124 when a headless run
-reaches one hour of virtual time; 255 after Ctrl-Break.
+1 when there is no display or console font, or a snapshot or the recording
+could not be made; 100, 101 or a DOS error number (2, 3, 4, 5) when a cache
+file fails; 124 when a headless run reaches one hour of virtual time; 255
+after Ctrl-Break; 130 or 143 after SIGINT or SIGTERM.
 )";
 }
 
@@ -280,6 +285,13 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
     } else if (arg == "--font") {
       if (!needValue()) return false;
       o.fontPath = value;
+    } else if (arg == "--cache-dir") {
+      if (!needValue()) return false;
+      if (value.empty()) {
+        error = "--cache-dir: expected a folder or @user-cache, not an empty name";
+        return false;
+      }
+      o.cacheDir = value;
     } else if (arg == "--frame-hashes") {
       if (!needValue()) return false;
       o.frameHashes = value;

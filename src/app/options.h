@@ -35,6 +35,7 @@ struct Options {
   std::string saveKeys;             // --save-keys: the file the session's keys go to
   std::string startAt;              // --start-at: the scene the program plays from
   std::string fontPath;
+  std::string cacheDir;             // --cache-dir: empty for the current directory
   std::string frameHashes;          // --frame-hashes: a file of per-refresh hashes
   // Window options.
   bool fullscreen = false;

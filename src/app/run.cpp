@@ -6,6 +6,8 @@
 #include <exception>
 #include <memory>
 
+#include "app/build_info.h"
+#include "app/cache_folder.h"
 #include "app/console_font.h"
 #include "app/director.h"
 #include "app/options.h"
@@ -14,10 +16,6 @@
 #include "app/window.h"
 #include "core/machine.h"
 #include "host/headless/headless_host.h"
-
-#ifndef SPINDREL_VERSION
-#define SPINDREL_VERSION "0.1"
-#endif
 
 namespace spindrel::app {
 namespace {
@@ -32,12 +30,13 @@ std::uint32_t SeedFromClock() {
 }
 
 // Comment lines for a saved session: what else a replay depends on.
-std::string SessionNotes(const Options& options) {
+std::string SessionNotes(const Options& options, const std::string& cacheFolder) {
   std::string notes;
-  for (const char* cache : {"PLASMA.IMG", "MANDEL.IMG"}) {
-    notes += std::string(cache) + (PathExists(cache)
-                                       ? " was in the current folder at the start: replay where the same file is\n"
-                                       : " was not in the current folder at the start: replay where it is not\n");
+  const std::string where = cacheFolder.empty() ? "the current folder" : "\"" + cacheFolder + "\"";
+  for (const std::string cache : {"PLASMA.IMG", "MANDEL.IMG"}) {
+    const bool there = PathExists(cacheFolder.empty() ? cache : cacheFolder + "/" + cache);
+    notes += cache + (there ? " was in " + where + " at the start: replay where the same file is\n"
+                            : " was not in " + where + " at the start: replay where it is not\n");
   }
   if (!options.startAt.empty()) notes += "played from " + options.startAt + " (--start-at); the answers are below\n";
   if (options.speedMax && !options.headless) {
@@ -60,7 +59,7 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
     return 0;
   }
   if (options.version) {
-    std::printf("spindrel %s\n", SPINDREL_VERSION);
+    std::printf("%s\n", VersionLine());
     return 0;
   }
   for (const SnapshotRequest& s : options.snapshots) {
@@ -88,6 +87,15 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
       return 2;
     }
   }
+  std::string cacheFolder;
+  if (!options.cacheDir.empty()) {
+    std::string warning;
+    if (!ResolveCacheFolder(options.cacheDir, cacheFolder, warning, error)) {
+      std::fprintf(stderr, "spindrel: %s\n", error.c_str());
+      return 1;
+    }
+    if (!warning.empty()) std::fprintf(stderr, "spindrel: %s\n", warning.c_str());
+  }
   Font8x16 font{};
   if (!LoadSystemFont(options.fontPath, font, error)) {
     std::fprintf(stderr, "spindrel: %s\n", error.c_str());
@@ -106,7 +114,8 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
   }
 
   Director director(*display, options, options.trace ? stderr : nullptr);
-  if (!options.saveKeys.empty() && !director.SaveKeys(options.saveKeys, *options.seed, SessionNotes(options), error)) {
+  if (!options.saveKeys.empty() &&
+      !director.SaveKeys(options.saveKeys, *options.seed, SessionNotes(options, cacheFolder), error)) {
     std::fprintf(stderr, "spindrel: cannot save keys to \"%s\": %s\n", options.saveKeys.c_str(), error.c_str());
     return 2;
   }
@@ -115,6 +124,7 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
     Machine machine(director, options.opsPerSecond);
     if (!options.saveKeys.empty()) machine.keyboard().SetListener(&director);
     machine.romFont = font;
+    machine.fileFolder = cacheFolder;
     machine.fixedSeed = options.seed;
     machine.SetFollowWallClock(options.speedMax && display->RealTime());
     std::signal(SIGINT, OnSignal);

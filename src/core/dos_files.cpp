@@ -47,15 +47,21 @@ int DosErrorFromErrno(int err) {
   }
 }
 
+std::string ResolveFileName(std::string_view name) {
+  if (g_pc == nullptr || g_pc->fileFolder.empty() || name.empty() || name.front() == '/') return std::string(name);
+  const std::string& folder = g_pc->fileFolder;
+  return folder.back() == '/' ? folder + std::string(name) : folder + "/" + std::string(name);
+}
+
 bool FileExists(std::string_view name) {
   struct stat st {};
-  return ::stat(std::string(name).c_str(), &st) == 0;
+  return ::stat(ResolveFileName(name).c_str(), &st) == 0;
 }
 
 void OpenFile(DosFile& file, std::string_view name, FileAccess access, CallSite loc) {
   AbandonFile(file);
-  file.name = name;
-  const std::string path(name);
+  const std::string path = ResolveFileName(name);
+  file.name = path;
   const int fd = ::open(path.c_str(), (access == FileAccess::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
@@ -66,7 +72,7 @@ void OpenFile(DosFile& file, std::string_view name, FileAccess access, CallSite 
     ::close(fd);
     Fail(file, 5, loc, "\"" + path + "\" is a directory, not a file");
   }
-  Attach(file, fd, name);
+  Attach(file, fd, path);
 }
 
 namespace {
@@ -115,15 +121,16 @@ int NameUnnamed(const DosFile& file) {
 
 }  // namespace
 
-void CreateFile(DosFile& file, std::string_view name, CallSite loc) {
+void CreateFile(DosFile& file, std::string_view plainName, CallSite loc) {
   AbandonFile(file);
+  const std::string name = ResolveFileName(plainName);
   file.name = name;
   if (const int fd = OpenUnnamed(name); fd >= 0) {
     Attach(file, fd, name);
     file.unnamed = true;
     return;
   }
-  std::string temp = std::string(name) + ".XXXXXX";
+  std::string temp = name + ".XXXXXX";
   std::vector<char> buf(temp.begin(), temp.end());
   buf.push_back('\0');
   const int fd = ::mkostemp(buf.data(), O_CLOEXEC);

@@ -1,4 +1,5 @@
-// Files in the current directory, DOS style: every operation that fails ends
+// Files in the virtual PC's current folder (`Machine::fileFolder`, by default
+// the process's current directory), DOS style: every operation that fails ends
 // the program with the run-time error report (2 file not found, 3 path not
 // found, 4 too many open files, 5 access denied, 100 short read, 101 short
 // write), so callers never see an error.
@@ -23,7 +24,7 @@ enum class FileAccess { kRead, kReadWrite };
 
 struct DosFile {
   int fd = -1;
-  std::string name;
+  std::string name;      // as opened: a relative name with the current folder before it
   std::string tempPath;  // while a created file is being written under a temporary name
   bool unnamed = false;  // while a created file is being written without a name
   // Added to the explanation of a short read, e.g. what deleting the file does.
@@ -33,6 +34,10 @@ struct DosFile {
   DosFile& operator=(const DosFile&) = delete;
   ~DosFile();
 };
+
+// A name as the system finds it: a relative name within the machine's
+// current folder, when it has one; any other name as it stands.
+std::string ResolveFileName(std::string_view name);
 
 // A directory search with every attribute: files and directories match.
 bool FileExists(std::string_view name);

@@ -107,6 +107,9 @@ class Machine {
   FontTable romFont{};
 
   // --- Files ---------------------------------------------------------------------
+  // The folder in which relative file names resolve, like the current
+  // directory of DOS; empty: the process's current directory.
+  std::string fileFolder;
   void TrackFile(DosFile* file);
   void UntrackFile(DosFile* file);
 
