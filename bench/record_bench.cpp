@@ -14,11 +14,13 @@
 
 #include "app/console_font.h"
 #include "app/recorder.h"
-#include "core/globals.h"
 #include "core/machine.h"
 #include "core/vga.h"
 #include "scenes/credits/credits_scene.h"
+#include "scenes/orbit/balls.h"
 #include "scenes/orbit/orbit_scene.h"
+#include "scenes/program_globals.h"
+#include "scenes/shared/glow_brush.h"
 
 namespace spindrel {
 namespace {
@@ -70,8 +72,7 @@ void RecordScene(benchmark::State& state, void (*scene)(), const char* file) {
   const std::string path = file != nullptr ? (dir / file).string() : "";
   std::uint64_t recorded = 0;
   for (auto _ : state) {
-    ResetPalettes();
-    ResetSceneGlobals();
+    ResetProgramGlobals();
     std::unique_ptr<app::Recorder> recorder;
     if (file != nullptr) recorder = std::make_unique<app::Recorder>();
     RecordingHost host(recorder.get());

@@ -4,7 +4,6 @@
 set(SPINDREL_CORE_SOURCES
   src/core/default_palette.cpp
   src/core/dos_files.cpp
-  src/core/globals.cpp
   src/core/keyboard.cpp
   src/core/keys.cpp
   src/core/lines.cpp
@@ -37,4 +36,6 @@ set(SPINDREL_SCENE_SOURCES
   src/scenes/plasma/plasma_palettes.cpp
   src/scenes/plasma/plasma_phases.cpp
   src/scenes/plasma/plasma_scene.cpp
-  src/scenes/plasma/plasma_title.cpp)
+  src/scenes/plasma/plasma_title.cpp
+  src/scenes/program_globals.cpp
+  src/scenes/shared/glow_brush.cpp)

@@ -1,6 +1,6 @@
 // What the fuzz targets share: a scratch directory for the files they make,
-// a machine on a host that presses a key at a given virtual time, and the
-// program's end caught as an exit code.
+// a machine on the tests' scripted host, a key at a given virtual time, and
+// the program's end caught as an exit code.
 #pragma once
 
 #include <fcntl.h>
@@ -14,9 +14,10 @@
 #include <optional>
 #include <string>
 
-#include "core/globals.h"
 #include "core/machine.h"
 #include "core/vga.h"
+#include "scenes/program_globals.h"
+#include "tests/support/scripted_host.h"
 
 namespace spindrel::fuzz {
 
@@ -47,29 +48,18 @@ inline void WriteWholeFile(const char* name, const std::uint8_t* data, std::size
   ::close(fd);
 }
 
-// Presses Space at a fixed virtual time, to end a scene that runs until a key.
-class KeyAtHost : public HostPort {
- public:
-  explicit KeyAtHost(Nanos at) : at_(at) {}
-  void PressAt(Nanos at) { at_ = at; }
-  void Refresh(Machine& /*machine*/, Nanos /*now*/) override {}
-  Nanos NextWakeup() const override { return at_; }
-  void Wakeup(Machine& machine, Nanos now) override {
-    machine.keyboard().Press(' ', 57);  // Space
-    at_ = now + 100 * kNanosPerMilli;   // and again, should the first be taken
-  }
+// Space, typed at a fixed virtual time (and every 0.1 s after, should the
+// first be taken) to end a scene that runs until a key.
+inline void PressSpaceFrom(testing::ScriptedHost& host, Nanos at) {
+  host.PressEvery(at, 100 * kNanosPerMilli, KeyStroke{' ', 57});
+}
 
- private:
-  Nanos at_;
-};
-
-// A machine as the program starts it, with the palettes and the scenes'
-// globals reset and a fixed seed.
+// A machine as the program starts it, with all program state reset and a
+// fixed seed.
 struct FreshMachine {
   Machine pc;
   explicit FreshMachine(HostPort& host) : pc(host) {
-    ResetPalettes();
-    ResetSceneGlobals();
+    ResetProgramGlobals();
     pc.fixedSeed = 1;
     pc.randSeed = 1;
   }

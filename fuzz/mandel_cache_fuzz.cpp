@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace spindrel;
   fuzz::WriteWholeFile(kMandelFileName, data, size);
   // A key half a second in ends the reveal after about 250 frames.
-  fuzz::KeyAtHost host(500 * kNanosPerMilli);
+  testing::ScriptedHost host;
+  fuzz::PressSpaceFrom(host, 500 * kNanosPerMilli);
   fuzz::FreshMachine m(host);
   const auto code = fuzz::ExitCodeOf([] {
     MandelPicture image;

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace spindrel;
   fuzz::WriteWholeFile(kPlasmaFileName, data, size);
   // A key half a second into the lens ends it after a few hundred frames.
-  fuzz::KeyAtHost host(kNever);
+  testing::ScriptedHost host;
   fuzz::FreshMachine m(host);
   const auto code = fuzz::ExitCodeOf([&host] {
     ImageInUse in;
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OutlinePass();
     for (std::uint8_t& b : in.image) b = static_cast<std::uint8_t>(b + 127);
     const Nanos lensFrom = Pc().Now();
-    host.PressAt(lensFrom + 500 * kNanosPerMilli);
+    fuzz::PressSpaceFrom(host, lensFrom + 500 * kNanosPerMilli);
     LensLoop();
     if (Pc().Now() < lensFrom + 500 * kNanosPerMilli) std::abort();  // the lens ran until the key
   });

@@ -1,7 +1,6 @@
 // The demo sequencer: every scene once, in order, with the cross-scene
 // settings between them.
 #include "app/run.h"
-#include "core/globals.h"
 #include "core/lines.h"
 #include "core/platform.h"
 #include "core/quit.h"
@@ -11,8 +10,10 @@
 #include "scenes/mandel/mandel_scene.h"
 #include "scenes/opening/signature_scene.h"
 #include "scenes/opening/title_scene.h"
+#include "scenes/orbit/balls.h"
 #include "scenes/orbit/orbit_scene.h"
 #include "scenes/plasma/plasma_scene.h"
+#include "scenes/shared/glow_brush.h"
 
 namespace spindrel {
 namespace {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <regex>
 
-#include "tests/fault_child.h"
+#include "tests/support/fault_child.h"
 
 namespace spindrel::testing {
 namespace {

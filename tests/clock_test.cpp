@@ -2,30 +2,17 @@
 
 #include "core/platform.h"
 #include "core/vga.h"
-#include "tests/test_pc.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {
 
-// A host that types a key at each of the given virtual times.
-class TypingHost : public HostPort {
- public:
-  explicit TypingHost(std::vector<Nanos> times) : times_(std::move(times)) {}
-  void Refresh(Machine&, Nanos) override { ++refreshes; }
-  Nanos NextWakeup() const override { return next_ < times_.size() ? times_[next_] : kNever; }
-  void Wakeup(Machine& m, Nanos) override {
-    m.keyboard().Press('a', 30);
-    ++next_;
-  }
-  int refreshes = 0;
-
- private:
-  std::vector<Nanos> times_;
-  std::size_t next_ = 0;
-};
-
 TEST(Clock, DelayTakesExactlyItsTimeWhateverKeysArrive) {
-  TypingHost host({100 * kNanosPerMilli, 200 * kNanosPerMilli, 999 * kNanosPerMilli});
+  ScriptedHost host;
+  for (const Nanos at : {100 * kNanosPerMilli, 200 * kNanosPerMilli, 999 * kNanosPerMilli}) {
+    host.PressAt(at, KeyStroke{'a', 30});
+  }
   Machine pc(host);
   const Nanos start = pc.Now();
   Delay(1000);

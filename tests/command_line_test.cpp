@@ -5,7 +5,7 @@
 
 #include "app/key_script.h"
 #include "app/options.h"
-#include "tests/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace spindrel::testing {
 namespace {

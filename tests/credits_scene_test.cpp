@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "app/console_font.h"
-#include "core/globals.h"
 #include "core/keys.h"
 #include "core/platform.h"
 #include "core/vga.h"
 #include "host/headless/headless_host.h"
 #include "scenes/credits/rom_font.h"
-#include "tests/test_pc.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/console_font.h"
 #include "core/platform.h"
 #include "scenes/credits/rom_font.h"
-#include "tests/test_pc.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

@@ -12,8 +12,8 @@
 #include "core/dos_files.h"
 #include "core/platform.h"
 #include "core/runtime_error.h"
-#include "tests/run_program.h"
-#include "tests/test_pc.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

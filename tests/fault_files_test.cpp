@@ -12,8 +12,8 @@
 #include <string>
 
 #include "core/dos_files.h"
-#include "tests/fault_child.h"
-#include "tests/test_pc.h"
+#include "tests/support/fault_child.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

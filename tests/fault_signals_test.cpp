@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fault_child.h"
+#include "tests/support/fault_child.h"
 
 namespace spindrel::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/vga.h"
-#include "tests/test_pc.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

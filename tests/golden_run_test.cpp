@@ -17,8 +17,8 @@
 
 #include "app/director.h"
 #include "core/machine.h"
-#include "tests/record_helpers.h"
-#include "tests/run_program.h"
+#include "tests/support/record_helpers.h"
+#include "tests/support/run_program.h"
 
 namespace spindrel::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include "core/keys.h"
 #include "core/platform.h"
 #include "core/quit.h"
-#include "tests/test_pc.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/lines.h"
 #include "core/vga.h"
-#include "tests/test_pc.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

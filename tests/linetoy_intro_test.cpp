@@ -7,7 +7,7 @@
 
 #include "core/platform.h"
 #include "scenes/linetoy/intro_page.h"
-#include "tests/linetoy_timed_keys.h"
+#include "tests/support/linetoy_timed_keys.h"
 
 namespace spindrel::testing {
 namespace {
@@ -47,7 +47,7 @@ TEST(LineToyIntro, PageMatchesCommittedText) {
     EXPECT_EQ(m.text().cursorRow(), 12);
     EXPECT_EQ(m.text().cursorCol(), 0);
   });
-  t.host.PressAt(Ms(1000), "Enter");
+  t.host.PressAt(Ms(1000), Key("Enter"));
   EXPECT_EQ(RunPage(), std::nullopt);
   EXPECT_GE(t.pc.Now(), Ms(1000));
 }
@@ -98,8 +98,8 @@ TEST(LineToyIntro, OnlyEnterContinues) {
   ToyPc t;
   const char* const keys[] = {"a", "Esc", "Alt-X", "Alt-Q", "Ctrl-X", "Ctrl-Q", "F10", "Space", "Tab", "Up"};
   double ms = 100;
-  for (const char* k : keys) t.host.PressAt(Ms(ms += 100), k);
-  t.host.PressAt(Ms(3000), "Enter");
+  for (const char* k : keys) t.host.PressAt(Ms(ms += 100), Key(k));
+  t.host.PressAt(Ms(3000), Key("Enter"));
   EXPECT_EQ(RunPage(), std::nullopt);
   EXPECT_GE(t.pc.Now(), Ms(3000));
   EXPECT_LT(t.pc.Now(), Ms(3001));
@@ -109,7 +109,7 @@ TEST(LineToyIntro, WithoutEnterThePageKeepsWaiting) {
   ToyPc t;
   t.host.SetDeadline(Ms(5000));
   for (const char* k : {"a", "b", "Esc", "F10"}) t.Press(k);
-  EXPECT_EQ(RunPage(), TimedKeysHost::kDeadlineExit);
+  EXPECT_EQ(RunPage(), ScriptedHost::kDeadlineExit);
 }
 
 // Typed text is echoed on line 13 and edited: Backspace removes the last
@@ -141,8 +141,8 @@ class LineToyIntroTyping : public ::testing::TestWithParam<TypingCase> {};
 TEST_P(LineToyIntroTyping, EchoesAndEdits) {
   ToyPc t;
   double ms = 10;
-  for (const std::string& k : GetParam().keys) t.host.PressAt(Ms(ms += 5), k);
-  t.host.PressAt(Ms(ms += 5), "Enter");
+  for (const std::string& k : GetParam().keys) t.host.PressAt(Ms(ms += 5), Key(k));
+  t.host.PressAt(Ms(ms += 5), Key("Enter"));
   EXPECT_EQ(RunPage(), std::nullopt);
   const auto lines = ScreenLines(t.pc);
   EXPECT_EQ(lines[11], "Press enter to continue...");

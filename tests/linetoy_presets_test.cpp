@@ -10,8 +10,8 @@
 #include "core/platform.h"
 #include "core/vga.h"
 #include "scenes/linetoy/palette_presets.h"
-#include "tests/linetoy_timed_keys.h"
-#include "tests/test_pc.h"
+#include "tests/support/linetoy_timed_keys.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {
@@ -223,11 +223,11 @@ TEST(LineToyPresetSequence, EntryZeroBlackAfterEach) {
 TEST(LineToyPresetStartup, GivesBackCapturedPalette) {
   for (const char* other : {"F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"}) {
     ToyPc t;
-    t.host.PressAt(Ms(300), other);
+    t.host.PressAt(Ms(300), Key(other));
     t.host.ProbeAt(Ms(350), [&](Machine& m) { EXPECT_NE(m.dac(), StartupPalette()) << other; });
-    t.host.PressAt(Ms(400), "F1");
+    t.host.PressAt(Ms(400), Key("F1"));
     t.host.ProbeAt(Ms(450), [&](Machine& m) { EXPECT_EQ(m.dac(), StartupPalette()) << other; });
-    t.host.PressAt(Ms(500), "Esc");
+    t.host.PressAt(Ms(500), Key("Esc"));
     EXPECT_EQ(ExitCodeOf(PlayLineToy), std::nullopt);
     EXPECT_EQ(MasterPalette, StartupPalette()) << other;
   }

@@ -11,8 +11,9 @@
 #include "core/platform.h"
 #include "scenes/linetoy/line_toy.h"
 #include "scenes/linetoy/palette_presets.h"
-#include "tests/linetoy_timed_keys.h"
-#include "tests/test_pc.h"
+#include "scenes/program_globals.h"
+#include "tests/support/linetoy_timed_keys.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {
@@ -233,7 +234,7 @@ TEST(LineToyRun, ClearsRestartFlagAtStart) {
   t.pc.SetMode13h();
   PlotProc = PlotIncrement;
   ToyRestart = 1;
-  t.host.PressAt(Ms(200), "a");
+  t.host.PressAt(Ms(200), Key("a"));
   BounceLine();
   EXPECT_GE(t.pc.Now(), Ms(200));
   EXPECT_GT(ToyLineCount, 100u);
@@ -291,7 +292,7 @@ class LineToyQuitKey : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(LineToyQuitKey, EndsOnlyTheToy) {
   ToyPc t;
-  t.host.PressAt(Ms(500), GetParam());
+  t.host.PressAt(Ms(500), Key(GetParam()));
   t.host.ProbeAt(Ms(499), [](Machine&) { EXPECT_EQ(ToyQuit, 0); });
   t.host.ProbeAt(Ms(500) + kRefreshPeriod, [](Machine&) { EXPECT_EQ(ToyQuit, 1); });
   EXPECT_EQ(ExitCodeOf(PlayLineToy), std::nullopt);
@@ -308,12 +309,12 @@ INSTANTIATE_TEST_SUITE_P(LineToyQuitKeys, LineToyQuitKey,
 
 TEST(LineToyPlay, F10IsAPaletteKey) {
   ToyPc t;
-  t.host.PressAt(Ms(300), "F10");
+  t.host.PressAt(Ms(300), Key("F10"));
   t.host.ProbeAt(Ms(600), [](Machine& m) {
     EXPECT_EQ(ToyQuit, 0);
     EXPECT_GT(NonZeroPixels(m), 1000);
   });
-  t.host.PressAt(Ms(700), "Esc");
+  t.host.PressAt(Ms(700), Key("Esc"));
   EXPECT_EQ(ExitCodeOf(PlayLineToy), std::nullopt);
   EXPECT_GE(t.pc.Now(), Ms(700));
   EXPECT_NE(MasterPalette, SparePalette);
@@ -341,7 +342,7 @@ TEST(LineToyPlay, PresetKeepsPictureAndRun) {
     EXPECT_LE(changed, static_cast<int>(320 * lines));
     EXPECT_GT(NonZeroPixels(m), 10000);
   });
-  t.host.PressAt(Ms(600), "Esc");
+  t.host.PressAt(Ms(600), Key("Esc"));
   EXPECT_EQ(ExitCodeOf(PlayLineToy), std::nullopt);
   EXPECT_EQ(DrawsBetween(1, t.pc.randSeed), 4);
   EXPECT_EQ(MasterPalette[31 * 3], 62);
@@ -351,12 +352,12 @@ TEST(LineToyPlay, RestartClearsAndKeepsPalette) {
   ToyPc t;
   int pixelsBefore = 0, pixelsAfter = 0;
   std::uint32_t seedBefore = 0;
-  t.host.PressAt(Ms(100), "F2");
+  t.host.PressAt(Ms(100), Key("F2"));
   t.host.ProbeAt(Ms(499), [&](Machine& m) {
     pixelsBefore = NonZeroPixels(m);
     seedBefore = m.randSeed;
   });
-  t.host.PressAt(Ms(500), "a");
+  t.host.PressAt(Ms(500), Key("a"));
   // Clearing the screen takes the machine about 16 ms; probe once the new run
   // has drawn a few lines.
   t.host.ProbeAt(Ms(520), [&](Machine& m) {
@@ -365,7 +366,7 @@ TEST(LineToyPlay, RestartClearsAndKeepsPalette) {
     EXPECT_EQ(MasterPalette[31 * 3], 62);                // still the red wave
     EXPECT_EQ(MasterPalette[31 * 3 + 1], 0);
   });
-  t.host.PressAt(Ms(800), "Esc");
+  t.host.PressAt(Ms(800), Key("Esc"));
   EXPECT_EQ(ExitCodeOf(PlayLineToy), std::nullopt);
   EXPECT_GT(pixelsBefore, 10000);
   EXPECT_GT(pixelsAfter, 0);
@@ -392,7 +393,7 @@ TEST_P(LineToyKeysTogether, ExtraPollTakesSecondKey) {
   t.host.ProbeAt(Ms(300), [&](Machine& m) {
     for (const std::string& k : c.keys) m.keyboard().Press(Key(k));
   });
-  t.host.PressAt(Ms(2000), "Esc");  // ends the toy if the keys did not
+  t.host.PressAt(Ms(2000), Key("Esc"));  // ends the toy if the keys did not
   EXPECT_EQ(ExitCodeOf(PlayLineToy), std::nullopt);
   EXPECT_EQ(DrawsBetween(1, t.pc.randSeed), 4 * c.runs);
   EXPECT_EQ(MasterPalette[31 * 3], c.peak);
@@ -421,10 +422,10 @@ class LineToyAnswer : public ::testing::TestWithParam<std::string> {};
 TEST_P(LineToyAnswer, KeyTakenWithinOneRefresh) {
   ToyPc t;
   for (double at : {250.0, 400.3, 777.7}) {
-    t.host.PressAt(Ms(at), GetParam());
+    t.host.PressAt(Ms(at), Key(GetParam()));
     t.host.ProbeAt(Ms(at) + kRefreshPeriod, [](Machine& m) { EXPECT_FALSE(m.keyboard().Waiting()); });
   }
-  t.host.PressAt(Ms(1500), "Esc");
+  t.host.PressAt(Ms(1500), Key("Esc"));
   EXPECT_EQ(ExitCodeOf(PlayLineToy), std::nullopt);
 }
 
@@ -479,17 +480,15 @@ TEST(LineToyPixels, PointsOutsideTheScreen) {
 
 // Lines drawn per virtual second between 1 s and 4 s after the toy started.
 double LinesPerSecond(std::int64_t opsPerSecond, std::uint32_t seed) {
-  TimedKeysHost host;
+  ScriptedHost host;
+  host.SetDeadline(kToyDeadline);
   Machine pc(host, opsPerSecond);
-  ResetPalettes();
-  ResetSceneGlobals();
-  ToyQuit = 0;
-  ToyRestart = 0;
+  ResetProgramGlobals();
   pc.randSeed = seed;
   std::uint32_t at1 = 0, at4 = 0;
   host.ProbeAt(Ms(1000), [&](Machine&) { at1 = ToyLineCount; });
   host.ProbeAt(Ms(4000), [&](Machine&) { at4 = ToyLineCount; });
-  host.PressAt(Ms(4000), "Esc");
+  host.PressAt(Ms(4000), Key("Esc"));
   EXPECT_EQ(ExitCodeOf(PlayLineToy), std::nullopt);
   return (at4 - at1) / 3.0;
 }

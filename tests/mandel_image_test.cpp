@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_pc.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

@@ -18,8 +18,9 @@
 #include "core/vga.h"
 #include "scenes/mandel/mandel_image.h"
 #include "scenes/mandel/mandel_scene.h"
-#include "tests/key_times_host.h"
-#include "tests/test_pc.h"
+#include "scenes/program_globals.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {
@@ -249,7 +250,7 @@ TEST(MandelRevealPhases, NoPointEverRisesAboveItsImageValue) {
   for (std::size_t o = 0; o < 64000; ++o) (*image)[o] = static_cast<std::uint8_t>((o * 7919 + o / 320) % 26);
   BuildUpWatcher host(*image);
   Machine pc(host);
-  ResetPalettes();
+  ResetProgramGlobals();
   SetMode13h();
   const std::int16_t frames = RevealLoop(*image);
   EXPECT_EQ(frames, 5000);
@@ -259,7 +260,7 @@ TEST(MandelRevealPhases, NoPointEverRisesAboveItsImageValue) {
 
 // --- The loop ----------------------------------------------------------------------------------
 
-using KeyTimesPc = PcOn<KeyTimesHost>;
+using KeyTimesPc = PcOn<ScriptedHost>;
 
 TEST(MandelRevealLoop, WithoutAKeyDraws5000FramesAndEndsBlack) {
   TestPc t;

@@ -12,8 +12,8 @@
 #include "core/vga.h"
 #include "scenes/mandel/block_lettering.h"
 #include "scenes/mandel/mandel_title_strokes.h"
-#include "tests/key_times_host.h"
-#include "tests/test_pc.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {
@@ -317,7 +317,7 @@ TEST(MandelTitleBlocks, TheLargestErasingBlockLeavesTheShadedBlocksRightColumn) 
 
 // --- The title sequence ------------------------------------------------------------------------
 
-using KeyTimesPc = PcOn<KeyTimesHost>;
+using KeyTimesPc = PcOn<ScriptedHost>;
 
 // The virtual time one pass over the title takes on a fresh machine.
 Nanos PassTime(bool shaded, std::uint8_t size) {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/options.h"
-#include "tests/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace spindrel::testing {
 namespace {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/vga.h"
 #include "scenes/opening/strokes.h"
 #include "scenes/opening/title_scene.h"
-#include "tests/disc_coverage.h"
-#include "tests/test_pc.h"
+#include "scenes/shared/glow_brush.h"
+#include "tests/support/disc_coverage.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

@@ -3,12 +3,11 @@
 #include <numbers>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/platform.h"
 #include "core/vga.h"
 #include "scenes/orbit/balls.h"
 #include "scenes/orbit/orbit_scene.h"
-#include "tests/test_pc.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel {
 // How a failing check shows a screen position.

@@ -7,12 +7,14 @@
 #include <iostream>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/platform.h"
 #include "core/vga.h"
 #include "scenes/orbit/balls.h"
-#include "tests/disc_coverage.h"
-#include "tests/test_pc.h"
+#include "scenes/program_globals.h"
+#include "scenes/shared/glow_brush.h"
+#include "tests/support/disc_coverage.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel {
 // How a failing check shows a screen position.
@@ -157,28 +159,15 @@ TEST_F(OrbitScene, KeyWaitingBeforeTheStartDrawsNothing) {
   EXPECT_EQ(t.pc.keyboard().size(), 1) << "the key is left for the caller";
 }
 
-// A host that types a key at a given virtual time.
-class KeyAtHost : public HostPort {
- public:
-  Nanos at = kNever;
-  void Refresh(Machine& /*machine*/, Nanos /*now*/) override {}
-  Nanos NextWakeup() const override { return at; }
-  void Wakeup(Machine& machine, Nanos /*now*/) override {
-    machine.keyboard().Press('x', 45);
-    at = kNever;
-  }
-};
-
 TEST(OrbitSceneKeys, ReturnsAtTheFirstFrameAfterAKeyLeavingItWaiting) {
-  KeyAtHost host;
+  ScriptedHost host;
   Machine pc{host};
-  ResetPalettes();
-  ResetSceneGlobals();
+  ResetProgramGlobals();
   pc.SetMode13h();
   InitGlowPaletteAndBalls();
   PrepareOrbit(pc, 3);
-  host.at = pc.Now() + 250 * kNanosPerMilli;
-  const Nanos keyTime = host.at;
+  const Nanos keyTime = pc.Now() + 250 * kNanosPerMilli;
+  host.PressAt(keyTime, KeyStroke{'x', 45});
 
   spindrel::OrbitScene();
 
@@ -233,8 +222,7 @@ TEST_F(OrbitScene, StaleEntriesDimNewDiscsNeverBelowTheFloor) {
 int FramesPerVirtualSecond(std::int16_t balls, std::int64_t opsPerSecond) {
   HeadlessHost host;
   Machine pc{host, opsPerSecond};
-  ResetPalettes();
-  ResetSceneGlobals();
+  ResetProgramGlobals();
   pc.SetMode13h();
   InitGlowPaletteAndBalls();
   PrepareOrbit(pc, balls);

@@ -14,8 +14,9 @@
 #include "scenes/plasma/plasma_lens.h"
 #include "scenes/plasma/plasma_title.h"
 #include "scenes/plasma/title_strokes.h"
-#include "tests/key_times_host.h"
-#include "tests/test_pc.h"
+#include "scenes/program_globals.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {
@@ -250,11 +251,11 @@ TEST(PlasmaLens, TheWindowFollowsTheFrameBuffersAddressing) {
 }
 
 TEST(PlasmaLensLoop, TakesTheKeyLeftWaitingAndRunsUntilTheNextOne) {
-  KeyTimesHost host;
+  ScriptedHost host;
   host.PressAt(0, {'a', 30});
   host.PressAt(2 * kNanosPerSecond, {'b', 48});
   Machine pc(host);
-  ResetPalettes();
+  ResetProgramGlobals();
   auto image = std::make_unique<PlasmaImageBytes>();
   image->fill(200);
   PlasmaImage = image.get();

@@ -19,7 +19,8 @@
 
 #include "core/keys.h"
 #include "core/platform.h"
-#include "tests/test_pc.h"
+#include "scenes/program_globals.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {
@@ -50,8 +51,7 @@ struct CountingPc {
   KeyEveryCheck host;
   Machine pc{host};
   CountingPc() {
-    ResetPalettes();
-    ResetSceneGlobals();
+    ResetProgramGlobals();
     pc.randSeed = 12345;
     host.Watch(pc.keyboard());
   }

@@ -10,7 +10,7 @@
 #include "core/platform.h"
 #include "scenes/plasma/palette_tick.h"
 #include "scenes/plasma/plasma_palettes.h"
-#include "tests/test_pc.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

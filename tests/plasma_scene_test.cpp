@@ -17,7 +17,8 @@
 #include "core/platform.h"
 #include "scenes/plasma/palette_tick.h"
 #include "scenes/plasma/plasma_image.h"
-#include "tests/test_pc.h"
+#include "scenes/program_globals.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {
@@ -66,9 +67,7 @@ class PlasmaSceneRun : public ::testing::Test {
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     fs::current_path(dir_);
-    ResetPalettes();
-    ResetSceneGlobals();
-    SpareRotateOn = 0;
+    ResetProgramGlobals();
     pc_.randSeed = 7;
     pc_.SetMode13h();
   }

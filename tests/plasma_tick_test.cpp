@@ -6,7 +6,7 @@
 
 #include "core/platform.h"
 #include "scenes/plasma/palette_tick.h"
-#include "tests/test_pc.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

@@ -12,8 +12,8 @@
 #include "app/record_frame.h"
 #include "app/recorder.h"
 #include "host/headless/headless_host.h"
-#include "record_helpers.h"
-#include "run_program.h"
+#include "tests/support/record_helpers.h"
+#include "tests/support/run_program.h"
 
 namespace spindrel::app {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "app/png_sequence.h"
 #include "app/recorder.h"
-#include "record_helpers.h"
-#include "run_program.h"
+#include "tests/support/record_helpers.h"
+#include "tests/support/run_program.h"
 
 namespace spindrel::testing {
 namespace {

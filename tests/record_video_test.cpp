@@ -10,8 +10,8 @@
 #include "app/run.h"
 #include "app/snapshot.h"
 #include "core/vga.h"
-#include "record_helpers.h"
-#include "run_program.h"
+#include "tests/support/record_helpers.h"
+#include "tests/support/run_program.h"
 
 namespace spindrel::testing {
 namespace {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/keys.h"
 #include "core/lines.h"
 #include "core/platform.h"
@@ -14,9 +13,11 @@
 #include "scenes/opening/signature_strokes.h"
 #include "scenes/opening/strokes.h"
 #include "scenes/orbit/orbit_scene.h"
-#include "tests/disc_coverage.h"
-#include "tests/key_at_host.h"
-#include "tests/test_pc.h"
+#include "scenes/program_globals.h"
+#include "scenes/shared/glow_brush.h"
+#include "tests/support/disc_coverage.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {
@@ -35,8 +36,7 @@ class KeyEveryFrame : public HostPort {
 // ramps, the solid plot, the glow flags. Entries 141..255 get a pattern of
 // their own so that a restored palette can be told from a zeroed one.
 Palette PrepareSignature(Machine& pc) {
-  ResetPalettes();
-  ResetSceneGlobals();
+  ResetProgramGlobals();
   pc.fixedSeed = 1;
   pc.SetMode13h();
   InitGlowPaletteAndBalls();
@@ -151,7 +151,11 @@ TEST(SignatureBackdrop, DrawsTheBrickWall) {
 // ends it.
 class SignatureRun : public ::testing::Test {
  protected:
-  KeyAt host{30 * kSecond, KeyStroke{' ', 57}};
+  SignatureRun() {
+    host.KeepScreenAt(30 * kSecond);
+    host.PressAt(30 * kSecond, KeyStroke{' ', 57});
+  }
+  ScriptedHost host;
   Machine pc{host};
   Palette before = PrepareSignature(pc);
 };
@@ -206,7 +210,9 @@ TEST(SignatureKeys, CyclesOnceWhenAKeyIsAlreadyWaiting) {
 }
 
 TEST(SignatureKeys, QuitKeyInTheFinalWaitEndsTheProgramWithThePaletteBack) {
-  KeyAt host{30 * kSecond, KeyStroke{kEsc, 1}};
+  ScriptedHost host;
+  host.KeepScreenAt(30 * kSecond);
+  host.PressAt(30 * kSecond, KeyStroke{kEsc, 1});
   Machine pc{host};
   const Palette before = PrepareSignature(pc);
   EXPECT_EQ(ExitCodeOf([] { SignatureScene(); }), 0);

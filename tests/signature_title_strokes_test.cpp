@@ -9,7 +9,7 @@
 #include "scenes/opening/signature_strokes.h"
 #include "scenes/opening/strokes.h"
 #include "scenes/opening/title_strokes.h"
-#include "tests/disc_coverage.h"
+#include "tests/support/disc_coverage.h"
 
 namespace spindrel::testing {
 namespace {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/keys.h"
 #include "core/lines.h"
 #include "core/machine.h"
@@ -19,8 +18,8 @@
 #include "core/vga.h"
 #include "host/headless/headless_host.h"
 #include "scenes/linetoy/line_toy.h"
-#include "tests/linetoy_timed_keys.h"
-#include "tests/test_pc.h"
+#include "tests/support/linetoy_timed_keys.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {
@@ -123,7 +122,7 @@ struct StormPc {
   StormHost host;
   Machine pc{host};
   StormPc(std::uint32_t seed, Nanos stormEnd, StormHost::Final final) : host(seed, stormEnd, final) {
-    FreshToyStart(pc, seed);
+    FreshStart(pc, seed);
   }
 };
 

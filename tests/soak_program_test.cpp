@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/when.h"
-#include "tests/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace spindrel::testing {
 namespace {

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/globals.h"
 #include "core/keys.h"
 #include "core/platform.h"
 #include "core/vga.h"
-#include "tests/disc_coverage.h"
-#include "tests/test_pc.h"
+#include "scenes/shared/glow_brush.h"
+#include "tests/support/disc_coverage.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {

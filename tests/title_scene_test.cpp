@@ -6,16 +6,17 @@
 #include <array>
 #include <cstdint>
 
-#include "core/globals.h"
 #include "core/keys.h"
 #include "core/lines.h"
 #include "core/vga.h"
 #include "scenes/opening/strokes.h"
 #include "scenes/opening/title_strokes.h"
 #include "scenes/orbit/orbit_scene.h"
-#include "tests/disc_coverage.h"
-#include "tests/key_at_host.h"
-#include "tests/test_pc.h"
+#include "scenes/program_globals.h"
+#include "scenes/shared/glow_brush.h"
+#include "tests/support/disc_coverage.h"
+#include "tests/support/scripted_host.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::testing {
 namespace {
@@ -29,8 +30,7 @@ std::array<int, 3> Entry(const Palette& p, int i) { return {p[3 * i], p[3 * i + 
 // As the sequencer leaves things for the title: mode 13h, the glow ramps,
 // the signature's brush radius, adding without the floor.
 Palette PrepareTitle(Machine& pc) {
-  ResetPalettes();
-  ResetSceneGlobals();
+  ResetProgramGlobals();
   pc.fixedSeed = 1;
   pc.SetMode13h();
   InitGlowPaletteAndBalls();
@@ -82,7 +82,11 @@ Screen ModelTitle() {
 
 class TitleRun : public ::testing::Test {
  protected:
-  KeyAt host{10 * kSecond, KeyStroke{' ', 57}};
+  TitleRun() {
+    host.KeepScreenAt(10 * kSecond);
+    host.PressAt(10 * kSecond, KeyStroke{' ', 57});
+  }
+  ScriptedHost host;
   Machine pc{host};
   Palette before = PrepareTitle(pc);
 };
@@ -124,7 +128,9 @@ TEST_F(TitleRun, PutsTheEntriesBackClearsAndUploads) {
 }
 
 TEST(TitleKeys, QuitKeyInTheWaitEndsTheProgramBeforeTheEntriesComeBack) {
-  KeyAt host{10 * kSecond, KeyStroke{0, kScanAltX}};
+  ScriptedHost host;
+  host.KeepScreenAt(10 * kSecond);
+  host.PressAt(10 * kSecond, KeyStroke{0, kScanAltX});
   Machine pc{host};
   PrepareTitle(pc);
   EXPECT_EQ(ExitCodeOf([] { TitleScene(); }), 0);

@@ -5,7 +5,7 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace spindrel::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "host/sdl/gpu_probe.h"
-#include "tests/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace spindrel::sdl {
 namespace {

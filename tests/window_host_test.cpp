@@ -7,7 +7,7 @@
 
 #include "host/sdl/gpu_probe.h"
 #include "host/sdl/sdl_host.h"
-#include "tests/test_pc.h"
+#include "tests/support/test_pc.h"
 
 namespace spindrel::sdl {
 namespace {

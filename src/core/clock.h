@@ -18,8 +18,6 @@ inline constexpr Nanos kNanosPerMilli = 1'000'000;
 inline constexpr Nanos kRefreshPeriod = 14'268'123;
 // The retrace flag is up for the first two scan lines (2 x 800 dots).
 inline constexpr Nanos kRetraceLength = 63'557;
-// The PC timer: 1193182 / 65536 Hz, about 18.2 ticks per second.
-inline constexpr Nanos kTickPeriod = 54'925'401;
 
 // A port transfer is bound by the ISA bus, not by the processor: it costs the
 // same virtual time at every speed setting. 768 of them (a palette upload)

@@ -16,11 +16,11 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 14> kNamed{{
-    {"Esc", {27, 1}},
-    {"Enter", {13, 28}},
+    {"Esc", {kEsc, 1}},
+    {"Enter", {kEnter, 28}},
     {"Space", {32, 57}},
-    {"Tab", {9, 15}},
-    {"Backspace", {8, 14}},
+    {"Tab", {kTab, 15}},
+    {"Backspace", {kBackspace, 14}},
     {"Up", {0, kScanUp}},
     {"Down", {0, kScanDown}},
     {"Left", {0, kScanLeft}},

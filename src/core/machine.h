@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <csignal>
 #include <cstdint>
 #include <optional>
@@ -171,8 +172,12 @@ class Machine {
   Nanos outsideEndTime_ = 0;
 };
 
-// The current machine. Exactly one exists while the program runs.
+// The current machine. Exactly one exists while the program runs; a demo
+// procedure called without one is a fault of the caller.
 extern Machine* g_pc;
-inline Machine& Pc() { return *g_pc; }
+inline Machine& Pc() {
+  assert(g_pc != nullptr && "no machine: make a Machine before calling the demo's procedures");
+  return *g_pc;
+}
 
 }  // namespace spindrel

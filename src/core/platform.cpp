@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/keys.h"
 #include "core/runtime_error.h"
 
 namespace spindrel {
@@ -43,11 +44,6 @@ void Randomize() {
 void RandSeed(std::uint32_t seed) { Pc().randSeed = seed; }
 
 // --- Reals -----------------------------------------------------------------------------
-
-double RealSqrt(double x) {
-  Pc().Count(kRealSqrtOps);
-  return std::sqrt(x);
-}
 
 double RealSin(double x) {
   Pc().Count(kRealSinCosOps);
@@ -137,16 +133,16 @@ std::string ReadLine() {
       continue;
     }
     TextScreen& t = pc.text();
-    if (c == 13) {
+    if (c == kEnter) {
       t.Write("\r\n");
       return line;
     }
-    if (c == 8) {
+    if (c == kBackspace) {
       if (!line.empty()) {
         line.pop_back();
         EraseEchoed(t);
       }
-    } else if (c == 27) {
+    } else if (c == kEsc) {
       for (std::size_t i = 0; i < line.size(); ++i) EraseEchoed(t);
       line.clear();
     } else if (c >= 32 && line.size() < kLineMax) {

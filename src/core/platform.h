@@ -35,7 +35,6 @@ void Randomize();
 void RandSeed(std::uint32_t seed);
 
 // --- Reals -------------------------------------------------------------------------
-double RealSqrt(double x);
 double RealSin(double x);
 double RealCos(double x);
 // Truncation toward zero and rounding (halves away from zero) to 32 bits;

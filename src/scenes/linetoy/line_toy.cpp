@@ -14,6 +14,12 @@ std::uint8_t ToyQuit = 0;
 std::uint8_t ToyRestart = 0;
 std::uint32_t ToyLineCount = 0;
 
+void ResetLineToyGlobals() {
+  ToyQuit = 0;
+  ToyRestart = 0;
+  ToyLineCount = 0;
+}
+
 void LineToy() {
   SceneStart("intro");
   RestoreTextMode();

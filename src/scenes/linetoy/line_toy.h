@@ -14,6 +14,9 @@ extern std::uint8_t ToyRestart;
 // Lines drawn since the toy started (one per frame), for measuring its pace.
 extern std::uint32_t ToyLineCount;
 
+// Puts the toy's flags and counter back to their start values.
+void ResetLineToyGlobals();
+
 // The sequencer's step: the text page, then the toy until a quit key.
 void LineToy();
 // The toy in mode 13h; returns once ToyQuit is set.

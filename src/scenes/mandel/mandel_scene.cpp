@@ -7,6 +7,13 @@
 
 namespace spindrel {
 
+void ResetMandelGlobals() {
+  ShadedMode = true;
+  EraseSize = 1;
+  CornerValues = {};
+  RevealStep = 1;
+}
+
 void MandelScene() {
   MandelPicture image;  // filled whole by LoadOrMakeMandel
   SetMode13h();

@@ -6,4 +6,8 @@ namespace spindrel {
 
 void MandelScene();
 
+// Puts the scene's state (the title's block settings, the reveal's step) back
+// to its start values.
+void ResetMandelGlobals();
+
 }  // namespace spindrel

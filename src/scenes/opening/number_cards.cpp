@@ -3,6 +3,7 @@
 // away again.
 #include "scenes/opening/strokes.h"
 #include "scenes/opening/title_scene.h"
+#include "scenes/shared/glow_brush.h"
 
 namespace spindrel {
 

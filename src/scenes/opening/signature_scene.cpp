@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "core/globals.h"
 #include "core/int16.h"
 #include "core/lines.h"
 #include "core/platform.h"
@@ -13,6 +12,7 @@
 #include "core/vga.h"
 #include "scenes/opening/signature_strokes.h"
 #include "scenes/opening/strokes.h"
+#include "scenes/shared/glow_brush.h"
 
 namespace spindrel {
 

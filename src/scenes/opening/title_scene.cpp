@@ -7,13 +7,13 @@
 #include <array>
 #include <cstdint>
 
-#include "core/globals.h"
 #include "core/machine.h"
 #include "core/platform.h"
 #include "core/quit.h"
 #include "core/vga.h"
 #include "scenes/opening/strokes.h"
 #include "scenes/opening/title_strokes.h"
+#include "scenes/shared/glow_brush.h"
 
 namespace spindrel {
 

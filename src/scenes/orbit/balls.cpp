@@ -2,7 +2,6 @@
 
 #include <numbers>
 
-#include "core/globals.h"
 #include "core/int16.h"
 #include "core/platform.h"
 
@@ -11,6 +10,14 @@ namespace spindrel {
 std::array<BallPoint, kBallSlots> BallTable{};
 std::array<ScreenPoint, kBallSlots> BallScreen{};
 std::array<TrailFrame, kTrailFrames> Trail{};
+std::int16_t BallCount = 0;
+
+void ResetOrbitGlobals() {
+  BallCount = 0;
+  BallTable = {};
+  BallScreen = {};
+  Trail = {};
+}
 
 double DegToRad(double deg) { return (deg * std::numbers::pi) / 180.0; }
 

@@ -32,6 +32,9 @@ inline constexpr std::array<BallPoint, kBallSlots> kBallModel = {{
 
 using TrailFrame = std::array<ScreenPoint, kTrailEntries>;
 
+// Number of orbiting balls, 1..5, set by the sequencer before each orbit scene.
+extern std::int16_t BallCount;
+
 // Written once at start-up from kBallModel.
 extern std::array<BallPoint, kBallSlots> BallTable;
 // The screen positions of the last projection, ball 1..5 at index 0..4.
@@ -40,6 +43,10 @@ extern std::array<ScreenPoint, kBallSlots> BallScreen;
 // i + 1. (0, 0) marks an empty place. Cleared only at start-up, so the second
 // orbit scene begins with the first one's last ten frames.
 extern std::array<TrailFrame, kTrailFrames> Trail;
+
+// Puts the orbit scene's state back to its start values: no balls, empty
+// tables (InitGlowPaletteAndBalls then fills the ball table).
+void ResetOrbitGlobals();
 
 // deg * pi first, then the quotient by 180.
 double DegToRad(double deg);

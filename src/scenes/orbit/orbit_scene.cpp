@@ -1,10 +1,9 @@
 #include "scenes/orbit/orbit_scene.h"
 
-#include "core/globals.h"
 #include "core/int16.h"
 #include "core/platform.h"
-#include "scenes/opening/strokes.h"
 #include "scenes/orbit/balls.h"
+#include "scenes/shared/glow_brush.h"
 
 namespace spindrel {
 

@@ -10,6 +10,13 @@
 #include "scenes/plasma/plasma_title.h"
 
 namespace spindrel {
+
+void ResetPlasmaGlobals() {
+  SpareRotateOn = 0;
+  SavedTimerVector = nullptr;
+  PlasmaImage = nullptr;
+}
+
 namespace {
 
 // Points PlasmaImage at the scene's image while the scene runs.

@@ -7,4 +7,8 @@ namespace spindrel {
 
 void PlasmaScene();
 
+// Puts the scene's state (the rotation's flag and saved tick routine, the
+// image in use) back to its start values.
+void ResetPlasmaGlobals();
+
 }  // namespace spindrel

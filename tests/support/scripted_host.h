@@ -1,53 +1,63 @@
-// A headless host that presses keys at given virtual times, runs probes (a
-// look at the machine at a given time) and ends a run that waits too long.
+// The scripted host of tests and fuzz targets: headless, and following a
+// script on the virtual clock. Keys are typed at given times (once, or again
+// and again), the screen and the colour table are kept at a given time,
+// probes look at the machine, and a deadline ends a run that waits too long.
+// It also notes each scene start with the text screen as it began.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "core/globals.h"
-#include "core/keys.h"
+#include "core/keyboard.h"
 #include "core/machine.h"
-#include "core/vga.h"
 #include "host/headless/headless_host.h"
-#include "scenes/linetoy/line_toy.h"
-#include "tests/test_pc.h"
 
 namespace spindrel::testing {
 
-// A key by the name key scripts use; fails the test on an unknown name.
-inline KeyStroke Key(std::string_view name) {
-  const std::optional<KeyStroke> key = KeyByName(name);
-  EXPECT_TRUE(key.has_value()) << name;
-  return key.value_or(KeyStroke{0, 0});
-}
-
-inline constexpr Nanos Ms(double ms) { return static_cast<Nanos>(ms * 1e6); }
-
-class TimedKeysHost : public HeadlessHost {
+class ScriptedHost : public HeadlessHost {
  public:
   // The exit code a run gets when it reaches the deadline.
   static constexpr int kDeadlineExit = 124;
 
-  void PressAt(Nanos when, std::string_view key) {
-    AddEvent(when, [k = Key(key)](Machine& m) { m.keyboard().Press(k); });
+  // Script entries due at the same time run in the order they were added.
+  void PressAt(Nanos when, KeyStroke key) {
+    AddEvent(when, [key](Machine& m) { m.keyboard().Press(key); });
+  }
+  // Types `key` at `from` and again every `period` after, should the scene
+  // not have taken it yet.
+  void PressEvery(Nanos from, Nanos period, KeyStroke key) {
+    AddEvent(from, [this, period, key](Machine& m) {
+      m.keyboard().Press(key);
+      PressEvery(wokenAt_ + period, period, key);
+    });
+  }
+  // Copies the screen and the colour table into `screen` and `dac`.
+  void KeepScreenAt(Nanos when) {
+    AddEvent(when, [this](Machine& m) {
+      screen = m.vram;
+      dac = m.dac();
+    });
   }
   void ProbeAt(Nanos when, std::function<void(Machine&)> probe) { AddEvent(when, std::move(probe)); }
+  // At `when` the run ends with kDeadlineExit; none unless set.
   void SetDeadline(Nanos when) { deadline_ = when; }
 
   const std::vector<std::string>& scenes() const { return scenes_; }
   // The text screen as each scene began.
   const std::vector<std::string>& sceneTexts() const { return sceneTexts_; }
 
+  std::array<std::uint8_t, 65536> screen{};  // kept by KeepScreenAt
+  DacTable dac{};
+
   Nanos NextWakeup() const override { return events_.empty() ? deadline_ : std::min(events_.front().when, deadline_); }
   void Wakeup(Machine& machine, Nanos now) override {
+    wokenAt_ = now;
     while (!events_.empty() && events_.front().when <= now) {
       auto action = std::move(events_.front().action);
       events_.erase(events_.begin());
@@ -75,25 +85,10 @@ class TimedKeysHost : public HeadlessHost {
   }
 
   std::vector<Event> events_;
-  Nanos deadline_ = 600 * kNanosPerSecond;
+  Nanos deadline_ = kNever;
+  Nanos wokenAt_ = 0;
   std::vector<std::string> scenes_;
   std::vector<std::string> sceneTexts_;
-};
-
-// A fresh headless machine for the toy: palettes, globals and the toy's flags
-// as at program start, a fixed seed.
-inline void FreshToyStart(Machine& pc, std::uint32_t seed) {
-  FreshStart(pc, seed);
-  ToyQuit = 0;
-  ToyRestart = 0;
-  ToyLineCount = 0;
-}
-
-struct ToyPc {
-  TimedKeysHost host;
-  Machine pc{host};
-  explicit ToyPc(std::uint32_t seed = 1) { FreshToyStart(pc, seed); }
-  void Press(std::string_view key) { pc.keyboard().Press(Key(key)); }
 };
 
 }  // namespace spindrel::testing

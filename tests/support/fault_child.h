@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace spindrel::testing {
 

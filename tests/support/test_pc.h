@@ -1,22 +1,21 @@
-// A virtual PC for tests: headless, default speed, fresh palettes and
-// cross-scene globals.
+// A virtual PC for tests: headless, default speed, all program state as at
+// program start.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 
-#include "core/globals.h"
 #include "core/machine.h"
 #include "core/vga.h"
 #include "host/headless/headless_host.h"
+#include "scenes/program_globals.h"
 
 namespace spindrel::testing {
 
-// Palettes, the scenes' globals and the random seeds as at program start.
+// All program state and the random seeds as at program start.
 inline void FreshStart(Machine& pc, std::uint32_t seed = 1) {
-  ResetPalettes();
-  ResetSceneGlobals();
+  ResetProgramGlobals();
   pc.fixedSeed = seed;
   pc.randSeed = seed;
 }
