@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "app/record_frame.h"
-#include "tests/record_helpers.h"
-#include "tests/run_program.h"
+#include "tests/support/record_helpers.h"
+#include "tests/support/run_program.h"
 
 namespace spindrel::testing {
 namespace {

@@ -14,7 +14,7 @@
 #include "app/key_script.h"
 #include "app/saved_keys.h"
 #include "core/keys.h"
-#include "tests/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace spindrel::testing {
 namespace {

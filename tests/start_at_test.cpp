@@ -7,8 +7,8 @@
 
 #include "app/record_frame.h"
 #include "app/when.h"
-#include "tests/record_helpers.h"
-#include "tests/run_program.h"
+#include "tests/support/record_helpers.h"
+#include "tests/support/run_program.h"
 
 namespace spindrel::testing {
 namespace {
