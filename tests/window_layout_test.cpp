@@ -2,7 +2,7 @@
 // sharp filter's prescale.
 #include <gtest/gtest.h>
 
-#include "host/sdl/picture_layout.h"
+#include "host/picture_layout.h"
 
 namespace spindrel::sdl {
 namespace {

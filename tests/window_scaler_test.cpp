@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "host/sdl/picture_scaler.h"
+#include "host/picture_scaler.h"
 
 namespace spindrel::sdl {
 namespace {

@@ -448,6 +448,124 @@ TEST_F(XvfbRun, TheDemoShowsItsBrickWallAndARealQuitKeyEndsIt) {
   EXPECT_NE(err.find(" exit 0"), std::string::npos) << err;
 }
 
+// The trace lines of a run's standard error.
+std::vector<std::string> TraceLines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("trace ")) lines.push_back(line);
+  }
+  return lines;
+}
+
+// A headless replay of a saved session in a fresh folder (the window's run
+// made the cache files in its own): its trace and exit snapshot.
+struct Replay {
+  int exitCode = -1;
+  std::vector<std::string> trace;
+  std::string exitPicture;
+};
+
+Replay ReplayHeadless(const fs::path& keys, const std::string& seed) {
+  char tmpl[] = "/tmp/spindrel-replay-XXXXXX";
+  Replay r;
+  if (mkdtemp(tmpl) == nullptr) return r;
+  const fs::path dir = tmpl;
+  fs::copy_file(keys, dir / "k.keys");
+  int status = 0;
+  const std::string err = Sh("cd '" + dir.string() + "' && '" SPINDREL_BINARY "' --headless --seed " + seed +
+                                 " --trace --keys k.keys --snapshot exit:end.png 2>&1 >/dev/null",
+                             &status);
+  r.exitCode = status;
+  r.trace = TraceLines(err);
+  r.exitPicture = ReadText(dir / "end.png");
+  fs::remove_all(dir);
+  return r;
+}
+
+// A session played on the window from the introduction page: the scenes
+// before it are passed over unshown (the first picture the window shows is
+// the page), text typed on the page, keys in the toy, Esc to the credits,
+// which end the program. The saved keys replayed headless give the same
+// trace, times included, and the same picture at the end.
+TEST_F(XvfbRun, ATypedSessionSavedWithItsKeysReplaysHeadlessExactly) {
+  Start(SPINDREL_BINARY, "--seed 7 --trace --start-at intro --save-keys session.keys --snapshot exit:end.png");
+  const std::string win = Window();
+  ASSERT_FALSE(win.empty()) << ReadText(dir_ / "err.txt");
+
+  // The first picture on the window is the page: text colours only, never
+  // the red of the signature's wall or another scene's colours.
+  auto shown = [](const Image& i) {
+    for (std::size_t p = 0; p + 2 < i.rgb.size(); p += 3) {
+      if (i.rgb[p] != 0 || i.rgb[p + 1] != 0 || i.rgb[p + 2] != 0) return true;
+    }
+    return false;
+  };
+  const Image first = Shot(win, shown);
+  ASSERT_TRUE(shown(first)) << "nothing shown";
+  int coloured = 0;
+  for (std::size_t p = 0; p + 2 < first.rgb.size(); p += 3) {
+    if (first.rgb[p] != first.rgb[p + 1] || first.rgb[p + 1] != first.rgb[p + 2]) ++coloured;
+  }
+  EXPECT_EQ(coloured, 0) << "the page is grey on black";
+  EXPECT_NE(X("getwindowname " + win).find("Spindrel - intro"), std::string::npos) << X("getwindowname " + win);
+
+  Focus(win);
+  X("type --delay 60 hello");
+  X("key --delay 80 BackSpace Return");
+  ASSERT_TRUE(WaitFor([&] { return X("getwindowname " + win).find("Spindrel - toy") != std::string::npos; }))
+      << X("getwindowname " + win);
+  X("key --delay 150 F2 F8 a F6 F9");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  X("key Escape");
+  EXPECT_EQ(ExitCode(60), 0) << ReadText(dir_ / "err.txt");
+
+  const std::string saved = ReadText(dir_ / "session.keys");
+  for (const char* line : {"s h\n", "s Backspace\n", "s Enter\n", "s F2\n", "s F8\n", "s a\n", "s Esc\n"}) {
+    EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
+  }
+  const std::vector<std::string> windowTrace = TraceLines(ReadText(dir_ / "err.txt"));
+  ASSERT_FALSE(windowTrace.empty());
+  EXPECT_TRUE(windowTrace.back().ends_with(" exit 0")) << windowTrace.back();
+  const Replay replay = ReplayHeadless(dir_ / "session.keys", "7");
+  EXPECT_EQ(replay.exitCode, 0);
+  EXPECT_EQ(replay.trace, windowTrace);
+  EXPECT_FALSE(replay.exitPicture.empty());
+  EXPECT_EQ(replay.exitPicture, ReadText(dir_ / "end.png"));
+}
+
+// A window session in the toy ended by SIGTERM: its saved keys end with a
+// stop line where the signal was noticed, and replay to that moment.
+TEST_F(XvfbRun, ASessionEndedBySigtermReplaysToTheSameMoment) {
+  Start(SPINDREL_BINARY, "--trace --start-at toy --save-keys session.keys --snapshot exit:end.png");
+  const std::string win = Window();
+  ASSERT_FALSE(win.empty()) << ReadText(dir_ / "err.txt");
+  ASSERT_TRUE(WaitFor([&] { return X("getwindowname " + win).find("Spindrel - toy") != std::string::npos; }));
+  Focus(win);
+  X("key --delay 150 F3 b F7");
+  ASSERT_TRUE(WaitFor([&] { return ReadText(dir_ / "session.keys").find(" F7\n") != std::string::npos; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  kill(programPid_, SIGTERM);
+  EXPECT_EQ(ExitCode(), 128 + SIGTERM);
+
+  const std::string saved = ReadText(dir_ / "session.keys");
+  ASSERT_TRUE(saved.ends_with(" stop\n")) << saved;
+  const auto seedAt = saved.find("# seed ");
+  ASSERT_NE(seedAt, std::string::npos) << "a run without --seed names the seed it took";
+  const std::string seed = saved.substr(seedAt + 7, saved.find('\n', seedAt) - seedAt - 7);
+  std::vector<std::string> windowTrace = TraceLines(ReadText(dir_ / "err.txt"));
+  ASSERT_FALSE(windowTrace.empty());
+  ASSERT_TRUE(windowTrace.back().ends_with(" exit 143")) << windowTrace.back();
+  Replay replay = ReplayHeadless(dir_ / "session.keys", seed);
+  EXPECT_EQ(replay.exitCode, 0);
+  ASSERT_FALSE(replay.trace.empty());
+  // The same moments; the replay ends at its stop line with exit code 0.
+  windowTrace.back().resize(windowTrace.back().size() - 3);
+  replay.trace.back().resize(replay.trace.back().size() - 1);
+  EXPECT_EQ(replay.trace, windowTrace);
+  EXPECT_EQ(replay.exitPicture, ReadText(dir_ / "end.png"));
+}
+
 #if SPINDREL_HAS_X11
 // What the window's own X connections meet as it closes: a message sent over
 // a second connection to a window the first one has just destroyed. With the

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "app/snapshot.h"
 #include "core/machine.h"
@@ -22,10 +23,28 @@ RecorderSettings RecordingSettings(const Options& options) {
   RecorderSettings settings;
   settings.announce = ::isatty(STDERR_FILENO) == 1;
   settings.progress = options.headless && settings.announce;
+  settings.frame = FrameSize{options.recordWidth, options.recordHeight, options.aspect == "square"};
   return settings;
 }
 
+struct Answer {
+  std::string_view scene;
+  KeyStroke key;
+};
+
+constexpr Answer kAnswers[] = {
+    {"signature", {' ', 57}}, {"title", {' ', 57}}, {"orbit1", {' ', 57}}, {"orbit2", {' ', 57}},
+    {"plasma", {' ', 57}},    {"intro", {13, 28}},  {"toy", {27, 1}},
+};
+
 }  // namespace
+
+const KeyStroke* AnswerFor(std::string_view scene) {
+  for (const Answer& a : kAnswers) {
+    if (a.scene == scene) return &a.key;
+  }
+  return nullptr;
+}
 
 Director::Director(HostPort& display, const Options& options, std::FILE* traceOut)
     : display_(display), options_(options), traceOut_(traceOut), recorder_(RecordingSettings(options)) {
@@ -33,7 +52,16 @@ Director::Director(HostPort& display, const Options& options, std::FILE* traceOu
   for (std::size_t i = 0; i < options.snapshots.size(); ++i) {
     if (options.snapshots[i].when.kind != When::Kind::kExit) Add(Kind::kSnapshot, options.snapshots[i].when, i);
   }
-  if (!options.record.empty()) Add(Kind::kRecord, options.recordFrom.value_or(When{}), 0);
+  passingOver_ = !options.startAt.empty() && options.startAt != kSceneNames[0];
+  if (!options.record.empty()) {
+    When from;
+    if (!options.startAt.empty()) {
+      from.kind = When::Kind::kScene;
+      from.scene = options.startAt;
+      from.text = options.startAt;
+    }
+    Add(Kind::kRecord, options.recordFrom.value_or(from), 0);
+  }
   if (options.until) {
     Add(Kind::kUntil, *options.until, 0);
   } else if (options.headless) {
@@ -65,9 +93,25 @@ void Director::Recompute() {
   }
 }
 
+bool Director::SaveKeys(const std::string& path, std::uint32_t seed, const std::string& notes, std::string& error) {
+  return savedKeys_.Open(path, seed, options_.speedName, notes, error);
+}
+
+void Director::KeyEntered(KeyStroke key) {
+  savedKeys_.Key(keyTime_ != kNever ? keyTime_ : Pc().EventTime(), key);
+}
+
+void Director::BreakEntered() { savedKeys_.Break(keyTime_ != kNever ? keyTime_ : Pc().EventTime()); }
+
+void Director::KeyboardIdle(Machine& machine) {
+  if (!passingOver_) return;
+  if (const KeyStroke* answer = AnswerFor(machine.currentScene())) machine.keyboard().Press(*answer);
+}
+
 void Director::Refresh(Machine& machine, Nanos now) {
-  recorder_.AddFrame(machine, now);
   frameHashes_.Refresh(machine);
+  if (passingOver_) return;  // not shown, not paced, not recorded
+  recorder_.AddFrame(machine, now);
   display_.Refresh(machine, now);
 }
 
@@ -85,15 +129,24 @@ void Director::Wakeup(Machine& machine, Nanos now) {
     due->done = true;
     Recompute();
     switch (due->kind) {
-      case Kind::kKeys:
-        for (const ScriptKey& k : options_.script[due->index].keys) {
+      case Kind::kKeys: {
+        const ScriptLine& line = options_.script[due->index];
+        if (line.stop) {
+          stoppedAt_ = due->at;
+          machine.EndProgram(0);
+        }
+        if (passingOver_) break;  // keys for the scenes passed over are left out
+        keyTime_ = due->at;
+        for (const ScriptKey& k : line.keys) {
           if (k.isBreak) {
             machine.keyboard().Break();
           } else {
             machine.keyboard().Press(k.key);  // dropped while 15 keys wait
           }
         }
+        keyTime_ = kNever;
         break;
+      }
       case Kind::kSnapshot:
         Snapshot(machine, options_.snapshots[due->index]);
         break;
@@ -114,6 +167,7 @@ void Director::Wakeup(Machine& machine, Nanos now) {
 
 void Director::SceneStarted(Machine& machine, std::string_view name, Nanos now) {
   Trace(now, "scene " + std::string(name));
+  if (passingOver_ && name == options_.startAt) passingOver_ = false;
   frameHashes_.SceneStarted(name, now);
   bool changed = false;
   for (Item& item : items_) {
@@ -123,7 +177,7 @@ void Director::SceneStarted(Machine& machine, std::string_view name, Nanos now) 
     }
   }
   if (changed) Recompute();
-  display_.SceneStarted(machine, name, now);
+  if (!passingOver_) display_.SceneStarted(machine, name, now);
 }
 
 void Director::Snapshot(Machine& machine, const SnapshotRequest& request) {
@@ -158,12 +212,24 @@ int Director::Finish(Machine& machine, int code) {
                    options_.record.c_str(), item.when.text.c_str());
     }
   }
+  if (savedKeys_.open()) {
+    if (machine.endedFromOutside()) {
+      const std::string why = code == 128 + SIGINT    ? "SIGINT"
+                              : code == 128 + SIGTERM ? "SIGTERM"
+                                                      : "the window was closed";
+      savedKeys_.End(machine.outsideEndTime(), true, why + " (exit " + std::to_string(code) + ")");
+    } else if (stoppedAt_ != kNever) {
+      savedKeys_.End(stoppedAt_, true, "the stop time");
+    } else {
+      savedKeys_.End(machine.Now(), false, "exit " + std::to_string(code));
+    }
+  }
   Trace(machine.Now(), "exit " + std::to_string(code));
   if (frameHashes_.active() && !frameHashes_.Finish(code)) {
     std::fprintf(stderr, "spindrel: cannot write frame hashes \"%s\"\n", options_.frameHashes.c_str());
     snapshotFailed_ = true;
   }
-  return (code == 0 && (snapshotFailed_ || recorder_.failed())) ? 1 : code;
+  return (code == 0 && (snapshotFailed_ || recorder_.failed() || !savedKeys_.ok())) ? 1 : code;
 }
 
 }  // namespace spindrel::app

@@ -1,7 +1,14 @@
 // Runs the scripted side of a session on top of a display host: scripted keys
-// at their times, snapshots, the stop time, the headless time limit and the
-// trace. It is the host the machine sees; it hands refreshes on to the
+// at their times, snapshots, the stop time, the headless time limit, the
+// trace, the saved keys (--save-keys) and the scenes passed over before
+// --start-at. It is the host the machine sees; it hands refreshes on to the
 // display host (a window or the headless host).
+//
+// --start-at SCENE: until SCENE starts, refreshes reach neither the display
+// host nor the recording (so a window does not pace them), scripted keys due
+// then are left out, and each scene that waits for a key is answered the
+// moment it looks at an empty keyboard: Space, Enter on the introduction
+// page, Esc in the toy.
 #pragma once
 
 #include <cstdio>
@@ -11,6 +18,7 @@
 #include "app/frame_hashes.h"
 #include "app/options.h"
 #include "app/recorder.h"
+#include "app/saved_keys.h"
 #include "core/host_port.h"
 
 namespace spindrel::app {
@@ -19,14 +27,21 @@ namespace spindrel::app {
 inline constexpr Nanos kHeadlessLimit = 3600 * kNanosPerSecond;
 inline constexpr int kHeadlessLimitExitCode = 124;
 
-class Director : public HostPort {
+class Director : public HostPort, public KeyListener {
  public:
   Director(HostPort& display, const Options& options, std::FILE* traceOut);
+
+  // --save-keys: opens the file (before the run); the machine's keyboard is
+  // then to report to this director (Keyboard::SetListener).
+  bool SaveKeys(const std::string& path, std::uint32_t seed, const std::string& notes, std::string& error);
+  void KeyEntered(KeyStroke key) override;
+  void BreakEntered() override;
 
   void Refresh(Machine& machine, Nanos now) override;
   Nanos NextWakeup() const override;
   void Wakeup(Machine& machine, Nanos now) override;
   void SceneStarted(Machine& machine, std::string_view name, Nanos now) override;
+  void KeyboardIdle(Machine& machine) override;
   bool RealTime() const override { return display_.RealTime(); }
   Nanos WallNow() const override { return display_.WallNow(); }
 
@@ -59,7 +74,14 @@ class Director : public HostPort {
   Recorder recorder_;
   FrameHashLog frameHashes_;
   Nanos stoppedAt_ = kNever;  // the stop time, once it ended the run
+  bool passingOver_ = false;  // before the --start-at scene
+  SavedKeys savedKeys_;
+  Nanos keyTime_ = kNever;  // the time of the scripted keys being typed
 };
+
+// The key that answers a scene waiting for one when --start-at passes over
+// it; nullptr for a scene that does not wait.
+const KeyStroke* AnswerFor(std::string_view scene);
 
 // "12.345678": virtual seconds with six decimals.
 std::string FormatSeconds(Nanos t);

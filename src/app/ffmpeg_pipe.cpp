@@ -34,17 +34,36 @@ bool ProgramFound(const std::string& program) {
   }
 }
 
-std::vector<std::string> FfmpegArguments(const std::string& program, RecordFormat format, const std::string& path) {
+std::vector<std::string> FfmpegArguments(const std::string& program, RecordFormat format, const std::string& path,
+                                         const FrameSize& size) {
+  const bool sized = size.chosen();
+  const bool planar = sized && format != RecordFormat::kMkv;  // fed as yuv420p
+  const std::string frame = sized ? std::to_string(size.width) + "x" + std::to_string(size.height)
+                                  : std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeightWide);
   std::vector<std::string> args = {program,       "-hide_banner",
                                    "-loglevel",   "error",
                                    "-nostdin",    "-y",
                                    "-f",          "rawvideo",
-                                   "-pix_fmt",    "rgb24",
-                                   "-video_size", std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeightWide),
+                                   "-pix_fmt",    planar ? "yuv420p" : sized ? "bgra" : "rgb24",
+                                   "-video_size", frame,
                                    "-framerate",  "25175000/359200",
                                    "-i",          "pipe:0",
-                                   "-vf",         "setsar=5/6",
+                                   "-vf",         sized ? "setsar=1" : "setsar=5/6",
                                    "-an"};
+  if (planar) {
+    // Frames of a chosen size come as 4:2:0 Y'CbCr, converted here: the
+    // encoder takes them as they are.
+    args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                             "-color_range", "tv", "-pix_fmt", "yuv420p"});
+    if (format == RecordFormat::kMp4) {
+      args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-f", "mp4"});
+    } else {
+      args.insert(args.end(), {"-c:v", "libvpx-vp9", "-lossless", "1", "-deadline", "realtime", "-cpu-used", "8",
+                               "-row-mt", "1", "-f", "webm"});
+    }
+    args.push_back("file:" + path);
+    return args;
+  }
   switch (format) {
     case RecordFormat::kMp4:
       args.insert(args.end(),
@@ -187,10 +206,29 @@ bool FfmpegSink::Open(const std::string& path, std::string& error) {
     error = "the " + program_ + " program, which makes the video, was not found (install the Debian package ffmpeg)";
     return false;
   }
-  return pipe_.Start(FfmpegArguments(program_, format_, path), error);
+  return pipe_.Start(FfmpegArguments(program_, format_, path, size_), error);
 }
 
 bool FfmpegSink::Write(const IndexedImage& picture, Nanos /*start*/, int refreshes, std::string& error) {
+  if (size_.chosen()) {
+    const std::uint8_t* bytes = nullptr;
+    std::size_t count = 0;
+    if (format_ == RecordFormat::kMkv) {
+      const std::vector<std::uint32_t>& frame = fitter_.Fit(picture, size_);
+      bytes = reinterpret_cast<const std::uint8_t*>(frame.data());
+      count = frame.size() * sizeof(std::uint32_t);
+    } else {
+      SplitYuv420(fitter_.Fit(picture, size_, PixelSpace::kYuv709), size_.width, size_.height, fitter_.changedRows(),
+                  rgb_);
+      bytes = rgb_.data();
+      count = rgb_.size();
+    }
+    for (int i = 0; i < refreshes; ++i) {
+      if (!pipe_.Write(bytes, count, error)) return false;
+      ++frames_;
+    }
+    return true;
+  }
   ScaleToFrame(picture, kFrameWidth, kFrameHeightWide, frame_);
   rgb_.resize(frame_.pixels.size() * 3);
   std::uint8_t* out = rgb_.data();

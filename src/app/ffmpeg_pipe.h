@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/record_format.h"
+#include "app/record_frame.h"
 #include "app/record_sink.h"
 
 namespace spindrel::app {
@@ -24,7 +25,10 @@ namespace spindrel::app {
 bool ProgramFound(const std::string& program);
 
 // The command line that encodes `format` into `path`.
-std::vector<std::string> FfmpegArguments(const std::string& program, RecordFormat format, const std::string& path);
+// With a chosen frame size, frames of 32-bit pixels (bgra) of that size and
+// square pixels.
+std::vector<std::string> FfmpegArguments(const std::string& program, RecordFormat format, const std::string& path,
+                                         const FrameSize& size = {});
 
 // A child process reading what is written to its standard input.
 class FfmpegPipe {
@@ -51,7 +55,8 @@ class FfmpegPipe {
 
 class FfmpegSink : public RecordSink {
  public:
-  FfmpegSink(RecordFormat format, std::string program = "ffmpeg") : format_(format), program_(std::move(program)) {}
+  FfmpegSink(RecordFormat format, std::string program = "ffmpeg", FrameSize size = {})
+      : format_(format), program_(std::move(program)), size_(size) {}
 
   bool Open(const std::string& path, std::string& error) override;
   bool Write(const IndexedImage& picture, Nanos start, int refreshes, std::string& error) override;
@@ -61,6 +66,8 @@ class FfmpegSink : public RecordSink {
  private:
   RecordFormat format_;
   std::string program_;
+  FrameSize size_;
+  FrameFitter fitter_;
   FfmpegPipe pipe_;
   IndexedImage frame_;
   std::vector<std::uint8_t> rgb_;

@@ -109,7 +109,11 @@ bool GifWriter::Flush(std::string& error) {
 }
 
 bool GifWriter::Emit(int delay, std::string& error) {
-  ScaleToFrame(*pending_, kFrameWidth, kFrameHeightSquare, frame_);
+  if (size_.chosen()) {
+    FitToFrameNearest(*pending_, size_, frame_);
+  } else {
+    ScaleToFrame(*pending_, kFrameWidth, kFrameHeightSquare, frame_);
+  }
   EncodeFrame(std::min(delay, kMaxDelay));
   // A picture that stays longer than the longest delay is held by frames
   // that change nothing.

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/record_frame.h"
 #include "app/record_sink.h"
 
 namespace spindrel::app {
@@ -26,7 +27,8 @@ inline constexpr int kGifMinDelay = 2;
 
 class GifWriter : public RecordSink {
  public:
-  explicit GifWriter(int minDelay = kGifMinDelay) : minDelay_(minDelay) {}
+  // With a chosen size, frames of that size (record_frame.h).
+  explicit GifWriter(int minDelay = kGifMinDelay, FrameSize size = {}) : minDelay_(minDelay), size_(size) {}
   ~GifWriter() override;
 
   bool Open(const std::string& path, std::string& error) override;
@@ -40,6 +42,7 @@ class GifWriter : public RecordSink {
   bool Flush(std::string& error);
 
   int minDelay_;
+  FrameSize size_;
   std::FILE* file_ = nullptr;
   std::string path_;
   std::optional<IndexedImage> pending_;  // the picture of the frame not yet written

@@ -65,6 +65,15 @@ bool ParseKeyScriptLine(std::string_view line, std::string_view origin, std::vec
     const std::size_t kstart = pos;
     while (pos < line.size() && !IsSpace(line[pos])) ++pos;
     const std::string_view name = line.substr(kstart, pos - kstart);
+    if (name == "stop") {
+      skipSpace();
+      if (!entry.keys.empty() || pos < line.size()) {
+        error = std::string(origin) + ": \"stop\" stands alone after the time";
+        return false;
+      }
+      entry.stop = true;
+      break;
+    }
     if (name == "Ctrl-Break") {
       entry.keys.push_back(ScriptKey{true, {}});
       continue;
@@ -73,12 +82,12 @@ bool ParseKeyScriptLine(std::string_view line, std::string_view origin, std::vec
     if (!key) {
       error = std::string(origin) + ": unknown key \"" + std::string(name) +
               "\" (keys: Esc Enter Space Tab Backspace Up Down Left Right Home End PgUp PgDn Ins Del F1..F12 "
-              "Ctrl-A..Ctrl-Z Alt-A..Alt-Z Ctrl-Break, a printable character, \"text\")";
+              "Ctrl-A..Ctrl-Z Alt-A..Alt-Z Ctrl-Break, Code-C-S, a printable character, \"text\"; or stop)";
       return false;
     }
     entry.keys.push_back(ScriptKey{false, *key});
   }
-  if (entry.keys.empty()) {
+  if (entry.keys.empty() && !entry.stop) {
     error = std::string(origin) + ": no keys after the time";
     return false;
   }

@@ -1,5 +1,7 @@
 // Key scripts: one line per moment, "WHEN KEY [KEY ...]", '#' starts a comment.
 // Keys are named as in core/keys.h, or Ctrl-Break, or "text" to type a string.
+// "WHEN stop" ends the run at WHEN, as --until does (a saved session that was
+// ended from outside the demo, by the window's close or a signal, ends so).
 #pragma once
 
 #include <string>
@@ -19,6 +21,7 @@ struct ScriptKey {
 struct ScriptLine {
   When when;
   std::vector<ScriptKey> keys;
+  bool stop = false;   // "WHEN stop": no keys, the run ends at WHEN
   std::string origin;  // "file:line" for messages
 };
 

@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,6 +35,17 @@ Running:
                           FILE.gif, FILE.mp4, .mkv or .webm (made by ffmpeg),
                           or a folder (end it with /) of numbered PNG pictures
   --from WHEN             begin the recording at WHEN (default: the start)
+  --record-size WxH       frame size of the recording, e.g. 1440x1080: the
+                          picture 4:3 (or square with --aspect square), sharp
+                          scaled, centred on black (default: 640x400 for
+                          videos and pictures, 640x480 for GIF)
+  --save-keys FILE        write every key that entered the keyboard buffer,
+                          with its virtual time, as a key script that
+                          replays the session (with the seed and speed it
+                          names)
+  --start-at SCENE        play from SCENE: the scenes before it run unshown
+                          at full speed, each answered as soon as it can be
+                          left
   --font FILE             8x16 console font (PSF1 or PSF2, gzip or plain)
   --cache-dir DIR         keep the cache files PLASMA.IMG and MANDEL.IMG in
                           DIR (default: the current directory); @user-cache
@@ -46,7 +58,8 @@ Window:
   --fullscreen            start in fullscreen
   --scale N               first window size as a multiple of 320x240
   --filter nearest|sharp|linear   scaling (default sharp)
-  --aspect 4:3|square     picture shape (default 4:3, as on a CRT)
+  --aspect 4:3|square     picture shape (default 4:3, as on a CRT); also
+                          for --record-size
   --vsync                 present at the monitor's rate
   --renderer auto|gpu|surface   gpu: SDL's renderer scales the picture on
                           the graphics card; surface: scaled in memory into
@@ -63,7 +76,8 @@ Scenes: )" +
          SceneNameList() + R"(
 Keys: Esc Enter Space Tab Backspace Up Down Left Right Home End PgUp PgDn Ins
 Del F1..F12 Ctrl-A..Ctrl-Z Alt-A..Alt-Z Alt-0..Alt-9 Ctrl-Break, any printable
-character, and "text" to type a string.
+character, "text" to type a string, and Code-C-S for any character code C and
+scan code S. A line "WHEN stop" ends the run at WHEN.
 
 Exit status: 0 at the end of the demo or on a quit key; 2 for a usage error;
 1 when there is no display or console font, or a snapshot or the recording
@@ -93,6 +107,37 @@ bool ParseSpeed(const std::string& value, Options& o, std::string& error) {
     }
     o.opsPerSecond = n;
   }
+  return true;
+}
+
+// "WxH": even, 320x200 up to 7680x4320.
+bool ParseRecordSize(const std::string& value, Options& o, std::string& error) {
+  const auto x = value.find('x');
+  char* end = nullptr;
+  long w = -1;
+  long h = -1;
+  if (x != std::string::npos && x > 0 && x + 1 < value.size()) {
+    const std::string ws = value.substr(0, x);
+    const std::string hs = value.substr(x + 1);
+    w = std::strtol(ws.c_str(), &end, 10);
+    if (*end != '\0' || !std::isdigit(static_cast<unsigned char>(ws[0]))) w = -1;
+    h = std::strtol(hs.c_str(), &end, 10);
+    if (*end != '\0' || !std::isdigit(static_cast<unsigned char>(hs[0]))) h = -1;
+  }
+  if (w < 0 || h < 0) {
+    error = "--record-size: expected WIDTHxHEIGHT (e.g. 1440x1080), not \"" + value + "\"";
+    return false;
+  }
+  if (w < 320 || h < 200 || w > 7680 || h > 4320) {
+    error = "--record-size: " + value + " is out of range (320x200 up to 7680x4320)";
+    return false;
+  }
+  if (w % 2 != 0 || h % 2 != 0) {
+    error = "--record-size: width and height must be even (video encoders need it), not " + value;
+    return false;
+  }
+  o.recordWidth = static_cast<int>(w);
+  o.recordHeight = static_cast<int>(h);
   return true;
 }
 
@@ -220,6 +265,23 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.recordFrom = *when;
+    } else if (arg == "--record-size") {
+      if (!needValue() || !ParseRecordSize(value, o, error)) return false;
+    } else if (arg == "--save-keys") {
+      if (!needValue()) return false;
+      if (value.empty()) {
+        error = "--save-keys needs a file name";
+        return false;
+      }
+      o.saveKeys = value;
+    } else if (arg == "--start-at") {
+      if (!needValue()) return false;
+      if (!IsSceneName(value)) {
+        error = "--start-at: unknown scene \"" + value +
+                "\" (scenes: signature title one orbit1 three orbit2 plasma mandel intro toy credits)";
+        return false;
+      }
+      o.startAt = value;
     } else if (arg == "--font") {
       if (!needValue()) return false;
       o.fontPath = value;
@@ -270,6 +332,10 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error) {
   }
   if (o.recordFrom && o.record.empty()) {
     error = "--from needs --record";
+    return false;
+  }
+  if (o.recordWidth != 0 && o.record.empty()) {
+    error = "--record-size needs --record";
     return false;
   }
   return true;

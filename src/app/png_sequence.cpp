@@ -32,8 +32,12 @@ bool PngSequence::Open(const std::string& path, std::string& error) {
 }
 
 bool PngSequence::Write(const IndexedImage& picture, Nanos /*start*/, int refreshes, std::string& error) {
-  ScaleToFrame(picture, kFrameWidth, kFrameHeightWide, frame_);
-  bytes_ = EncodePng(frame_);
+  if (size_.chosen()) {
+    bytes_ = EncodePngRgb(size_.width, size_.height, fitter_.Fit(picture, size_).data());
+  } else {
+    ScaleToFrame(picture, kFrameWidth, kFrameHeightWide, frame_);
+    bytes_ = EncodePng(frame_);
+  }
   if (bytes_.empty()) {
     error = "the picture could not be encoded";
     return false;

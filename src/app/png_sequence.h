@@ -6,12 +6,16 @@
 
 #include <vector>
 
+#include "app/record_frame.h"
 #include "app/record_sink.h"
 
 namespace spindrel::app {
 
 class PngSequence : public RecordSink {
  public:
+  // With a chosen size, 24-bit pictures of that size (record_frame.h).
+  explicit PngSequence(FrameSize size = {}) : size_(size) {}
+
   bool Open(const std::string& path, std::string& error) override;
   bool Write(const IndexedImage& picture, Nanos start, int refreshes, std::string& error) override;
   bool Finish(Nanos end, std::string& error) override;
@@ -21,6 +25,8 @@ class PngSequence : public RecordSink {
   static std::string FileName(std::uint64_t index);
 
  private:
+  FrameSize size_;
+  FrameFitter fitter_;
   std::string folder_;
   IndexedImage frame_;
   std::vector<std::uint8_t> bytes_;

@@ -41,7 +41,39 @@ bool Encode(png_structp png, png_infop info, const IndexedImage& image, const pn
   return true;
 }
 
+// The same for 24-bit pictures, with their row filters left to libpng.
+bool EncodeRgb(png_structp png, png_infop info, int width, int height, png_bytepp rows,
+               std::vector<std::uint8_t>* out) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_write_fn(png, out, AppendBytes, NoFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 6);
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  return true;
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> EncodePngRgb(int width, int height, const std::uint32_t* pixels) {
+  std::vector<std::uint8_t> out;
+  const std::size_t w = static_cast<std::size_t>(width);
+  std::vector<std::uint8_t> rgb(w * static_cast<std::size_t>(height) * 3);
+  for (std::size_t i = 0; i < w * static_cast<std::size_t>(height); ++i) {
+    rgb[3 * i] = static_cast<std::uint8_t>(pixels[i] >> 16);
+    rgb[3 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
+    rgb[3 * i + 2] = static_cast<std::uint8_t>(pixels[i]);
+  }
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * w * 3;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  const bool ok = info != nullptr && EncodeRgb(png, info, width, height, rows.data(), &out);
+  png_destroy_write_struct(&png, &info);
+  if (!ok) out.clear();
+  return out;
+}
 
 std::vector<std::uint8_t> EncodePng(const IndexedImage& image) {
   std::vector<std::uint8_t> out;

@@ -14,9 +14,9 @@ namespace {
 
 std::unique_ptr<RecordSink> MakeSink(RecordFormat format, const RecorderSettings& settings) {
   switch (format) {
-    case RecordFormat::kGif: return std::make_unique<GifWriter>(settings.gifMinDelay);
-    case RecordFormat::kPngSequence: return std::make_unique<PngSequence>();
-    default: return std::make_unique<FfmpegSink>(format, settings.ffmpeg);
+    case RecordFormat::kGif: return std::make_unique<GifWriter>(settings.gifMinDelay, settings.frame);
+    case RecordFormat::kPngSequence: return std::make_unique<PngSequence>(settings.frame);
+    default: return std::make_unique<FfmpegSink>(format, settings.ffmpeg, settings.frame);
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "app/gif_writer.h"
 #include "app/record_format.h"
+#include "app/record_frame.h"
 #include "app/record_sink.h"
 #include "core/machine.h"
 
@@ -28,6 +29,7 @@ struct RecorderSettings {
   bool progress = false;    // a progress line, for a terminal
   std::string ffmpeg = "ffmpeg";
   int gifMinDelay = kGifMinDelay;
+  FrameSize frame;  // --record-size; unset: each format's own size
 };
 
 class Recorder {

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -20,6 +21,29 @@ namespace spindrel::app {
 namespace {
 
 void OnSignal(int sig) { Machine::pendingSignal = sig; }
+
+// A seed for a run given none, from the clock, as the demo would take one.
+std::uint32_t SeedFromClock() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<std::uint32_t>(ts.tv_sec) * 2654435761u ^ static_cast<std::uint32_t>(ts.tv_nsec);
+}
+
+// Comment lines for a saved session: what else a replay depends on.
+std::string SessionNotes(const Options& options, const std::string& cacheFolder) {
+  std::string notes;
+  const std::string where = cacheFolder.empty() ? "the current folder" : "\"" + cacheFolder + "\"";
+  for (const std::string cache : {"PLASMA.IMG", "MANDEL.IMG"}) {
+    const bool there = PathExists(cacheFolder.empty() ? cache : cacheFolder + "/" + cache);
+    notes += cache + (there ? " was in " + where + " at the start: replay where the same file is\n"
+                            : " was not in " + where + " at the start: replay where it is not\n");
+  }
+  if (!options.startAt.empty()) notes += "played from " + options.startAt + " (--start-at); the answers are below\n";
+  if (options.speedMax && !options.headless) {
+    notes += "speed max in a window follows the wall clock: a replay is not exact\n";
+  }
+  return notes;
+}
 
 }  // namespace
 
@@ -56,6 +80,13 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
       return missingProgram ? 1 : 2;
     }
   }
+  if (!options.saveKeys.empty()) {
+    if (!options.seed) options.seed = SeedFromClock();  // named in the file
+    if (!FolderWritable(ParentOf(options.saveKeys), error)) {
+      std::fprintf(stderr, "spindrel: cannot save keys to \"%s\": %s\n", options.saveKeys.c_str(), error.c_str());
+      return 2;
+    }
+  }
   std::string cacheFolder;
   if (!options.cacheDir.empty()) {
     std::string warning;
@@ -83,9 +114,15 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
   }
 
   Director director(*display, options, options.trace ? stderr : nullptr);
+  if (!options.saveKeys.empty() &&
+      !director.SaveKeys(options.saveKeys, *options.seed, SessionNotes(options, cacheFolder), error)) {
+    std::fprintf(stderr, "spindrel: cannot save keys to \"%s\": %s\n", options.saveKeys.c_str(), error.c_str());
+    return 2;
+  }
   int code = 0;
   {
     Machine machine(director, options.opsPerSecond);
+    if (!options.saveKeys.empty()) machine.keyboard().SetListener(&director);
     machine.romFont = font;
     machine.fileFolder = cacheFolder;
     machine.fixedSeed = options.seed;

@@ -29,6 +29,10 @@ class HostPort {
   // A scene of the demo begins (names as in key scripts and traces).
   virtual void SceneStarted(Machine& /*machine*/, std::string_view /*name*/, Nanos /*now*/) {}
 
+  // The program looked at the keyboard (a key test, or a read about to wait)
+  // and found no key waiting. A host may type one now.
+  virtual void KeyboardIdle(Machine& /*machine*/) {}
+
   // True when the virtual clock is held to the wall clock.
   virtual bool RealTime() const { return false; }
   // Wall-clock time in virtual nanoseconds, for hosts that follow it; the

@@ -6,6 +6,7 @@ bool Keyboard::Press(KeyStroke key) {
   if (count_ == kCapacity) return false;
   ring_[(head_ + count_) % kCapacity] = key;
   ++count_;
+  if (listener_ != nullptr) listener_->KeyEntered(key);
   return true;
 }
 

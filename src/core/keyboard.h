@@ -13,6 +13,15 @@ struct KeyStroke {
   std::uint8_t scan;  // scan code, returned by the second read when ch is 0
 };
 
+// Told of every key that enters the buffer (and of Ctrl-Break), e.g. to
+// save a session's keys.
+class KeyListener {
+ public:
+  virtual ~KeyListener() = default;
+  virtual void KeyEntered(KeyStroke key) = 0;
+  virtual void BreakEntered() = 0;
+};
+
 class Keyboard {
  public:
   static constexpr int kCapacity = 15;
@@ -21,7 +30,10 @@ class Keyboard {
   bool Press(KeyStroke key);
   bool Press(std::uint8_t ch, std::uint8_t scan) { return Press(KeyStroke{ch, scan}); }
   // Ctrl-Break: acted on by the next key read.
-  void Break() { breakPending_ = true; }
+  void Break() {
+    breakPending_ = true;
+    if (listener_ != nullptr) listener_->BreakEntered();
+  }
   bool breakPending() const { return breakPending_; }
 
   // A key (or the scan code still due from a key that gave 0) is waiting.
@@ -33,6 +45,9 @@ class Keyboard {
   // Discards every waiting key and a pending break.
   void Flush();
 
+  // nullptr for none.
+  void SetListener(KeyListener* listener) { listener_ = listener; }
+
  private:
   std::array<KeyStroke, kCapacity> ring_{};
   int head_ = 0;
@@ -40,6 +55,7 @@ class Keyboard {
   bool scanDue_ = false;
   std::uint8_t scan_ = 0;
   bool breakPending_ = false;
+  KeyListener* listener_ = nullptr;
 };
 
 }  // namespace spindrel

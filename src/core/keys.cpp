@@ -32,6 +32,28 @@ constexpr std::array<NamedKey, 14> kNamed{{
     {"Ins", {0, kScanIns}},
 }};
 
+// "Code-C-S": a character code and a scan code, 0..255 each, in decimal.
+std::optional<KeyStroke> RawKey(std::string_view name) {
+  if (!name.starts_with("Code-")) return std::nullopt;
+  name.remove_prefix(5);
+  int values[2] = {0, 0};
+  for (int part = 0; part < 2; ++part) {
+    std::size_t digits = 0;
+    while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) {
+      values[part] = values[part] * 10 + (name[digits] - '0');
+      if (++digits > 3 || values[part] > 255) return std::nullopt;
+    }
+    if (digits == 0) return std::nullopt;
+    name.remove_prefix(digits);
+    if (part == 0) {
+      if (!name.starts_with('-')) return std::nullopt;
+      name.remove_prefix(1);
+    }
+  }
+  if (!name.empty()) return std::nullopt;
+  return KeyStroke{static_cast<std::uint8_t>(values[0]), static_cast<std::uint8_t>(values[1])};
+}
+
 }  // namespace
 
 std::uint8_t LetterScanCode(char c) {
@@ -51,6 +73,7 @@ std::uint8_t AltScanCode(char c) {
 }
 
 std::optional<KeyStroke> KeyByName(std::string_view name) {
+  if (auto raw = RawKey(name)) return raw;
   for (const NamedKey& k : kNamed) {
     if (k.name == name) return k.key;
   }
@@ -80,6 +103,36 @@ std::optional<KeyStroke> KeyByName(std::string_view name) {
     return KeyStroke{static_cast<std::uint8_t>(name[0]), LetterScanCode(name[0])};
   }
   return std::nullopt;
+}
+
+std::string KeyName(KeyStroke key) {
+  const auto same = [&key](std::string_view name) {
+    const auto k = KeyByName(name);
+    return k && k->ch == key.ch && k->scan == key.scan;
+  };
+  for (const NamedKey& k : kNamed) {
+    if (same(k.name)) return std::string(k.name);
+  }
+  if (same("Del")) return "Del";
+  if (key.ch >= 33 && key.ch < 127 && key.ch != '"' && key.ch != '#') {
+    const std::string one(1, static_cast<char>(key.ch));
+    if (same(one)) return one;
+  }
+  for (int n = 1; n <= 12; ++n) {
+    const std::string f = "F" + std::to_string(n);
+    if (same(f)) return f;
+  }
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    for (const char* prefix : {"Ctrl-", "Alt-"}) {
+      const std::string name = prefix + std::string(1, c);
+      if (same(name)) return name;
+    }
+  }
+  for (char c = '0'; c <= '9'; ++c) {
+    const std::string name = "Alt-" + std::string(1, c);
+    if (same(name)) return name;
+  }
+  return "Code-" + std::to_string(key.ch) + "-" + std::to_string(key.scan);
 }
 
 }  // namespace spindrel

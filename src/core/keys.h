@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/keyboard.h"
@@ -43,8 +44,16 @@ std::uint8_t AltScanCode(char c);
 
 // A key by its name as key scripts write it: Esc Enter Space Tab Backspace
 // Up Down Left Right Home End PgUp PgDn Ins Del F1..F12 Ctrl-A..Ctrl-Z
-// Alt-A..Alt-Z Alt-0..Alt-9, or a single printable character. Ctrl-Break is
-// not a key stroke and is not found here.
+// Alt-A..Alt-Z Alt-0..Alt-9, a single printable character, or Code-C-S for
+// any code the keyboard gives (character code C, scan code S, in decimal:
+// Code-0-84 is Shift-F1). Ctrl-Break is not a key stroke and is not found
+// here.
 std::optional<KeyStroke> KeyByName(std::string_view name);
+
+// The name a key script gives `key`: one KeyByName reads back as exactly
+// this key (both codes), its plainest when there are several; Code-C-S when
+// no other name gives both codes, and for the characters a script line
+// cannot hold as they are (", #).
+std::string KeyName(KeyStroke key);
 
 }  // namespace spindrel

@@ -115,6 +115,7 @@ Nanos Machine::NextEventTime() const {
 }
 
 void Machine::RunDueEvents() {
+  const Nanos outer = eventTime_;
   CheckExit();
   for (;;) {
     const Nanos refresh = RefreshTime(nextRefresh_);
@@ -122,6 +123,7 @@ void Machine::RunDueEvents() {
     const Nanos wake = host_.NextWakeup();
     const Nanos next = std::min({refresh, tick, wake});
     if (next > now_) break;
+    eventTime_ = next;
     if (next == refresh) {
       ++nextRefresh_;
       host_.Refresh(*this, refresh);
@@ -133,6 +135,7 @@ void Machine::RunDueEvents() {
     }
     CheckExit();
   }
+  eventTime_ = outer;
 }
 
 void Machine::RunTick() {
@@ -170,10 +173,14 @@ void Machine::CheckExit() {
   if (pendingSignal != 0) {
     const int sig = pendingSignal;
     pendingSignal = 0;
+    endedFromOutside_ = true;
+    outsideEndTime_ = EventTime();
     EndProgram(128 + sig);
   }
   if (exitRequested_) {
     exitRequested_ = false;
+    endedFromOutside_ = true;
+    outsideEndTime_ = EventTime();
     EndProgram(exitRequest_);
   }
 }
@@ -183,12 +190,20 @@ void Machine::CheckExit() {
 bool Machine::KeyPressed() {
   Count(kKeyTestOps);
   Sync();
+  if (!keyboard_.Waiting()) host_.KeyboardIdle(*this);
+  return keyboard_.Waiting();
+}
+
+bool Machine::KeyPressedForQuitCheck() {
+  Count(kKeyTestOps);
+  Sync();
   return keyboard_.Waiting();
 }
 
 std::uint8_t Machine::ReadKey() {
   Count(kKeyReadOps);
   Sync();
+  if (!keyboard_.Waiting()) host_.KeyboardIdle(*this);
   while (!keyboard_.Waiting()) AdvanceTo(NextEventTime());
   if (keyboard_.breakPending()) {
     keyboard_.Flush();

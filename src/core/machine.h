@@ -75,12 +75,20 @@ class Machine {
   void Delay(std::uint16_t ms);
   std::int64_t opsPerSecond() const { return opsPerSecond_; }
   std::uint64_t refreshCount() const { return nextRefresh_; }
+  // The time of the event being run (a refresh, a tick, a host wake-up), or
+  // Now() between events. A key that enters the buffer during an event, and
+  // is given back at this time, enters at the same point of the run again.
+  Nanos EventTime() const { return eventTime_ != kNever ? eventTime_ : now_; }
   static Nanos RefreshTime(std::uint64_t index);
   static Nanos TickTime(std::uint64_t index);
 
   // --- Keyboard --------------------------------------------------------------
   Keyboard& keyboard() { return keyboard_; }
+  // A key test. A host may type a key when it finds none waiting
+  // (HostPort::KeyboardIdle), except for the quit check, which only looks
+  // for a quit key and never waits for one.
   bool KeyPressed();
+  bool KeyPressedForQuitCheck();
   std::uint8_t ReadKey();
 
   // --- Timer tick --------------------------------------------------------------
@@ -112,6 +120,10 @@ class Machine {
   // Ends the program at the next sync point (window closed, stop time...).
   void RequestExit(int code) { exitRequest_ = code; exitRequested_ = true; }
   [[noreturn]] void EndProgram(int code);
+  // The run was ended from outside the demo (RequestExit, a signal); the
+  // event time at which that was noticed.
+  bool endedFromOutside() const { return endedFromOutside_; }
+  Nanos outsideEndTime() const { return outsideEndTime_; }
   // Puts the machine in order after the program ended: BIOS tick handler back,
   // open files closed (unfinished cache files removed).
   void Shutdown();
@@ -138,6 +150,7 @@ class Machine {
   std::uint8_t dacComponent_ = 0;
 
   Nanos now_ = 0;
+  Nanos eventTime_ = kNever;
   std::uint32_t pendingOps_ = 0;
   std::int64_t opsPerSecond_;
   std::int64_t opRemainder_ = 0;
@@ -155,6 +168,8 @@ class Machine {
   std::string scene_;
   bool exitRequested_ = false;
   int exitRequest_ = 0;
+  bool endedFromOutside_ = false;
+  Nanos outsideEndTime_ = 0;
 };
 
 // The current machine. Exactly one exists while the program runs; a demo

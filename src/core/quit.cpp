@@ -6,7 +6,7 @@
 namespace spindrel {
 
 void CheckQuit() {
-  if (!KeyPressed()) return;
+  if (!Pc().KeyPressedForQuitCheck()) return;
   const std::uint8_t c = ReadKey();
   if (c == kCtrlQ || c == kCtrlX || c == kEsc) EndProgram(0);
   if (c == 0) {

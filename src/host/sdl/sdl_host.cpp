@@ -126,7 +126,8 @@ Nanos SdlHost::WallClock() {
       .count();
 }
 
-SdlHost::SdlHost(const WindowConfig& config) : config_(config), fullscreen_(config.fullscreen) {}
+SdlHost::SdlHost(const WindowConfig& config)
+    : config_(config), title_(config.title), fullscreen_(config.fullscreen) {}
 
 std::unique_ptr<SdlHost> SdlHost::Create(const WindowConfig& config, std::string& error) {
   std::unique_ptr<SdlHost> host(new SdlHost(config));
@@ -357,8 +358,13 @@ void SdlHost::WaitWhilePaused(Machine& machine, Nanos now) {
 
 void SdlHost::SetPaused(bool on) {
   paused_ = on;
-  const std::string title = on ? config_.title + " - paused (any key goes on)" : config_.title;
+  const std::string title = on ? title_ + " - paused (any key goes on)" : title_;
   SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void SdlHost::SceneStarted(Machine& /*machine*/, std::string_view name, Nanos /*now*/) {
+  title_ = config_.title + " - " + std::string(name);
+  SetPaused(paused_);
 }
 
 // --- Events -------------------------------------------------------------------

@@ -14,8 +14,8 @@
 #include "host/sdl/frame_delay.h"
 #include "host/sdl/frame_pacer.h"
 #include "host/sdl/key_map.h"
-#include "host/sdl/picture_layout.h"
-#include "host/sdl/picture_scaler.h"
+#include "host/picture_layout.h"
+#include "host/picture_scaler.h"
 
 namespace spindrel::sdl {
 
@@ -65,6 +65,8 @@ class SdlHost : public HostPort {
   SdlHost& operator=(const SdlHost&) = delete;
 
   void Refresh(Machine& machine, Nanos now) override;
+  // The title bar names the scene playing.
+  void SceneStarted(Machine& machine, std::string_view name, Nanos now) override;
   bool RealTime() const override { return true; }
   Nanos WallNow() const override { return pacer_.VirtualAt(WallClock()); }
 
@@ -122,6 +124,7 @@ class SdlHost : public HostPort {
   bool CursorOn(const Machine& machine) const;
 
   WindowConfig config_;
+  std::string title_;  // the title bar: the program and the scene playing
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;    // streaming, 720 x 400, the picture top-left

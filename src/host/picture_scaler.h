@@ -1,5 +1,5 @@
-// Scales the converted picture (32-bit pixels) to its place in the window in
-// memory, for windows drawn without a graphics card: nearest, sharp (nearest
+// Scales a picture of 32-bit pixels in memory: the window's picture when it
+// is drawn without a graphics card, and recordings made at a chosen size: nearest, sharp (nearest
 // to the integer multiple at least as large, then smooth to the final size)
 // or linear. Each axis is worked out once per size; a frame is then a pass
 // of table look-ups, with repeated rows copied whole.
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace spindrel::sdl {
+namespace spindrel::host {
 
 enum class Filter { kNearest, kSharp, kLinear };
 
@@ -51,4 +51,9 @@ class PictureScaler {
   std::vector<std::uint32_t> rowA_, rowB_;
 };
 
+}  // namespace spindrel::host
+
+namespace spindrel::sdl {
+using host::Filter;
+using host::PictureScaler;
 }  // namespace spindrel::sdl

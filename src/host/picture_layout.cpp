@@ -1,9 +1,9 @@
-#include "host/sdl/picture_layout.h"
+#include "host/picture_layout.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace spindrel::sdl {
+namespace spindrel::host {
 
 Rect FitPicture(int pictureW, int pictureH, Aspect aspect, int outW, int outH) {
   // The shape as a ratio of whole numbers.
@@ -41,4 +41,4 @@ Size SharpPrescale(int pictureW, int pictureH, int destW, int destH) {
   return {std::max(1, (destW + pictureW - 1) / pictureW), std::max(1, (destH + pictureH - 1) / pictureH)};
 }
 
-}  // namespace spindrel::sdl
+}  // namespace spindrel::host

@@ -4,7 +4,7 @@
 // prescale of the sharp filter.
 #pragma once
 
-namespace spindrel::sdl {
+namespace spindrel::host {
 
 enum class Aspect { kCrt, kSquare };
 
@@ -32,4 +32,13 @@ Size InitialWindowSize(int scale, Aspect aspect, int desktopW, int desktopH);
 // picture.
 Size SharpPrescale(int pictureW, int pictureH, int destW, int destH);
 
+}  // namespace spindrel::host
+
+namespace spindrel::sdl {
+using host::Aspect;
+using host::FitPicture;
+using host::InitialWindowSize;
+using host::Rect;
+using host::SharpPrescale;
+using host::Size;
 }  // namespace spindrel::sdl

@@ -1,10 +1,10 @@
-#include "host/sdl/picture_scaler.h"
+#include "host/picture_scaler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-namespace spindrel::sdl {
+namespace spindrel::host {
 namespace {
 
 // (a * (256 - w) + b * w) / 256 on each 8-bit channel, two channels at a time.
@@ -157,4 +157,4 @@ std::vector<PictureScaler::Band> PictureScaler::Scale(const std::uint32_t* src, 
   return bands;
 }
 
-}  // namespace spindrel::sdl
+}  // namespace spindrel::host
