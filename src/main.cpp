@@ -33,6 +33,7 @@ void BlackenEntry8AndFill(std::int16_t balls) {
   FillScreen(8);
 }
 
+// clang-format off
 void DemoSequence() {
   InitConsole();                 // 1
   SetMode13h();                  // 2
@@ -85,6 +86,7 @@ void DemoSequence() {
   RestoreTextMode();             // 39
   EndProgram(0);                 // 40
 }
+// clang-format on
 
 }  // namespace
 }  // namespace spindrel

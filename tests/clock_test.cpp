@@ -57,12 +57,12 @@ TEST(Clock, RefreshesAt70HzAndTicksAt18Point2Hz) {
   const std::uint32_t ticks0 = t.pc.biosTicks();
   Delay(10000);
   EXPECT_EQ(t.pc.biosTicks() - ticks0, 182u);  // 10 s * 1193182 / 65536 = 182.06
-  EXPECT_EQ(t.host.frames(), 701u);             // refreshes at 0 .. 9.99 s: 70.086 Hz
+  EXPECT_EQ(t.host.frames(), 701u);            // refreshes at 0 .. 9.99 s: 70.086 Hz
 }
 
 TEST(Clock, CountedWorkBecomesTimeAtTheSpeedSetting) {
-  for (auto [speed, expected] : {std::pair<std::int64_t, Nanos>{kSpeed486, 10'000'000}, {kSpeed386, 25'000'000},
-                                 {kSpeedPentium, 2'500'000}}) {
+  for (auto [speed, expected] :
+       {std::pair<std::int64_t, Nanos>{kSpeed486, 10'000'000}, {kSpeed386, 25'000'000}, {kSpeedPentium, 2'500'000}}) {
     HeadlessHost host;
     Machine pc(host, speed);
     for (int i = 0; i < 10000; ++i) PutPixel(0, 0, 1);

@@ -1,3 +1,5 @@
+#include "core/dos_files.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,7 +11,6 @@
 #include <fstream>
 #include <regex>
 
-#include "core/dos_files.h"
 #include "core/platform.h"
 #include "core/runtime_error.h"
 #include "tests/support/run_program.h"
@@ -93,7 +94,7 @@ TEST(DosFiles, RelativeNamesResolveInTheMachinesFolder) {
   TempDir dir;
   fs::create_directory(dir.path() / "cache");
   fs::permissions(dir.path() / "cache", fs::perms::all);  // the child gives up root
-  t.pc.fileFolder = "cache";  // relative to the process's working directory
+  t.pc.fileFolder = "cache";                              // relative to the process's working directory
   EXPECT_EQ(InDir(dir.path(), [] { WriteImage(); }).code, std::nullopt);
   EXPECT_EQ(fs::file_size(dir.path() / "cache/IMAGE.IMG"), 64000u);
   EXPECT_FALSE(fs::exists(dir.path() / "IMAGE.IMG"));
@@ -132,26 +133,25 @@ void MakeFile(const fs::path& p, std::size_t size) { std::ofstream(p, std::ios::
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DosFileFailure,
-    ::testing::Values(
-        FailureCase{"Missing", [](const fs::path&) {}, [] { ReadImage(FileAccess::kRead); }, 2},
-        FailureCase{"Short", [](const fs::path& d) { MakeFile(d / "IMAGE.IMG", 63999); },
-                    [] { ReadImage(FileAccess::kRead); }, 100},
-        FailureCase{"Directory", [](const fs::path& d) { fs::create_directory(d / "IMAGE.IMG"); },
-                    [] { ReadImage(FileAccess::kRead); }, 5},
-        FailureCase{"ReadOnlyOpenedForWriting",
-                    [](const fs::path& d) {
-                      MakeFile(d / "IMAGE.IMG", 64000);
-                      fs::permissions(d / "IMAGE.IMG", fs::perms::owner_read | fs::perms::group_read |
-                                                           fs::perms::others_read);
-                    },
-                    [] { ReadImage(FileAccess::kReadWrite); }, 5},
-        FailureCase{"UnwritableDirectory",
-                    [](const fs::path& d) {
-                      fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                             fs::perms::group_exec | fs::perms::others_read |
-                                             fs::perms::others_exec);
-                    },
-                    [] { WriteImage(); }, 5}),
+    ::testing::Values(FailureCase{"Missing", [](const fs::path&) {}, [] { ReadImage(FileAccess::kRead); }, 2},
+                      FailureCase{"Short", [](const fs::path& d) { MakeFile(d / "IMAGE.IMG", 63999); },
+                                  [] { ReadImage(FileAccess::kRead); }, 100},
+                      FailureCase{"Directory", [](const fs::path& d) { fs::create_directory(d / "IMAGE.IMG"); },
+                                  [] { ReadImage(FileAccess::kRead); }, 5},
+                      FailureCase{"ReadOnlyOpenedForWriting",
+                                  [](const fs::path& d) {
+                                    MakeFile(d / "IMAGE.IMG", 64000);
+                                    fs::permissions(d / "IMAGE.IMG", fs::perms::owner_read | fs::perms::group_read |
+                                                                         fs::perms::others_read);
+                                  },
+                                  [] { ReadImage(FileAccess::kReadWrite); }, 5},
+                      FailureCase{"UnwritableDirectory",
+                                  [](const fs::path& d) {
+                                    fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec |
+                                                           fs::perms::group_read | fs::perms::group_exec |
+                                                           fs::perms::others_read | fs::perms::others_exec);
+                                  },
+                                  [] { WriteImage(); }, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DosFiles, ALongerFileGivesItsFirstBlock) {

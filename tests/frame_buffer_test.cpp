@@ -26,12 +26,13 @@ TEST_P(FrameBufferAddress, PointLandsAtItsSixteenBitOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, FrameBufferAddress,
-                         ::testing::Values(AddressCase{319, 199, 63999},  // last visible byte
-                                           AddressCase{0, 200, 64000},    // hidden tail
-                                           AddressCase{320, 0, 320},      // pixel (0, 1)
-                                           AddressCase{-1, 1, 319},       // pixel (319, 0)
+                         ::testing::Values(AddressCase{319, 199, 63999},        // last visible byte
+                                           AddressCase{0, 200, 64000},          // hidden tail
+                                           AddressCase{320, 0, 320},            // pixel (0, 1)
+                                           AddressCase{-1, 1, 319},             // pixel (319, 0)
                                            AddressCase{0, 205, 65600 - 65536},  // wraps to the top
-                                           AddressCase{-1, 0, 65535}, AddressCase{32767, 32767, (32767 + 320 * 32767) & 0xFFFF}));
+                                           AddressCase{-1, 0, 65535},
+                                           AddressCase{32767, 32767, (32767 + 320 * 32767) & 0xFFFF}));
 
 TEST(FrameBuffer, ClearScreenLeavesTheHiddenTail) {
   TestPc t;
@@ -51,11 +52,11 @@ TEST(FrameBuffer, ModeSwitchClearsAllMemoryAndLoadsTheDefaultPalette) {
   struct Entry {
     int index, r, g, b;
   };
-  for (Entry e : {Entry{1, 0, 0, 42}, Entry{15, 63, 63, 63}, Entry{248, 0, 0, 0}, Entry{32, 0, 0, 63},
-                  Entry{33, 16, 0, 63}, Entry{36, 63, 0, 63}, Entry{40, 63, 0, 0}, Entry{44, 63, 63, 0},
-                  Entry{48, 0, 63, 0}, Entry{52, 0, 63, 63}, Entry{55, 0, 16, 63}, Entry{56, 31, 31, 63},
-                  Entry{79, 31, 39, 63}, Entry{104, 0, 0, 28}, Entry{176, 0, 0, 16}, Entry{247, 11, 12, 16},
-                  Entry{16, 0, 0, 0}, Entry{31, 63, 63, 63}}) {
+  for (Entry e :
+       {Entry{1, 0, 0, 42}, Entry{15, 63, 63, 63}, Entry{248, 0, 0, 0}, Entry{32, 0, 0, 63}, Entry{33, 16, 0, 63},
+        Entry{36, 63, 0, 63}, Entry{40, 63, 0, 0}, Entry{44, 63, 63, 0}, Entry{48, 0, 63, 0}, Entry{52, 0, 63, 63},
+        Entry{55, 0, 16, 63}, Entry{56, 31, 31, 63}, Entry{79, 31, 39, 63}, Entry{104, 0, 0, 28}, Entry{176, 0, 0, 16},
+        Entry{247, 11, 12, 16}, Entry{16, 0, 0, 0}, Entry{31, 63, 63, 63}}) {
     std::uint8_t r, g, b;
     ReadDacEntry(static_cast<std::uint8_t>(e.index), r, g, b);
     EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{e.r, e.g, e.b})) << "entry " << e.index;

@@ -182,7 +182,8 @@ std::string WritePictures(std::size_t upTo, std::uint64_t refresh) {
                   SnapshotTime(at) + ":now.png",
               dir.path());
   app::IndexedImage a, b;
-  if (!ReadIndexedPng((dir.path() / "before.png").string(), a) || !ReadIndexedPng((dir.path() / "now.png").string(), b)) {
+  if (!ReadIndexedPng((dir.path() / "before.png").string(), a) ||
+      !ReadIndexedPng((dir.path() / "now.png").string(), b)) {
     return "(the pictures could not be taken)";
   }
   const fs::path file = out / (std::string(kRuns[upTo].name) + "-refresh-" + std::to_string(refresh) + ".png");
@@ -233,15 +234,19 @@ TEST(GoldenRun, TheFirstDifferenceIsNamedByItsRefreshAndScene) {
   const Case cases[] = {
       {ref, std::nullopt, ""},
       {{"0 aaaaaaaa 11111111", "scene 0.000769 signature", "1 bbbbbbbx 11111111", "5 cccccccc 22222222", "exit 9 0"},
-       1, "the picture differs"},
+       1,
+       "the picture differs"},
       {{"0 aaaaaaaa 11111111", "scene 0.000769 signature", "1 bbbbbbbb 11111111", "5 cccccccc 22222223", "exit 9 0"},
-       5, "the palette (DAC) differs"},
+       5,
+       "the palette (DAC) differs"},
       // Refresh 3 changed where the reference shows refresh 1's picture until 5.
       {{"0 aaaaaaaa 11111111", "scene 0.000769 signature", "1 bbbbbbbb 11111111", "3 dddddddd 11111111",
         "5 cccccccc 22222222", "exit 9 0"},
-       3, "the picture differs"},
+       3,
+       "the picture differs"},
       {{"0 aaaaaaaa 11111111", "scene 0.000769 signature", "1 bbbbbbbb 11111111", "5 cccccccc 22222222", "exit 8 0"},
-       6, "the reference has \"exit 9 0\", the run \"exit 8 0\""},
+       6,
+       "the reference has \"exit 9 0\", the run \"exit 8 0\""},
   };
   for (const Case& c : cases) {
     const auto d = FirstDifference(ref, c.got);

@@ -78,16 +78,17 @@ TEST_P(QuitCheck, TakesOneKeyAndEndsOnlyOnAQuitKey) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, QuitCheck,
-    ::testing::Values(QuitCase{"none", {}, std::nullopt, 0}, QuitCase{"q", {{'q', 16}}, std::nullopt, 0},
-                      QuitCase{"Enter", {{13, 28}}, std::nullopt, 0}, QuitCase{"F1", {{0, 59}}, std::nullopt, 0},
-                      QuitCase{"Up", {{0, 72}}, std::nullopt, 0}, QuitCase{"Esc", {{27, 1}}, 0, 0},
-                      QuitCase{"CtrlQ", {{17, 16}}, 0, 0}, QuitCase{"CtrlX", {{24, 45}}, 0, 0},
-                      QuitCase{"AltQ", {{0, 16}}, 0, 0}, QuitCase{"AltX", {{0, 45}}, 0, 0},
-                      QuitCase{"F10", {{0, 68}}, 0, 0},
-                      QuitCase{"OtherThenEsc", {{'a', 30}, {27, 1}}, std::nullopt, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, QuitCheck,
+                         ::testing::Values(QuitCase{"none", {}, std::nullopt, 0},
+                                           QuitCase{"q", {{'q', 16}}, std::nullopt, 0},
+                                           QuitCase{"Enter", {{13, 28}}, std::nullopt, 0},
+                                           QuitCase{"F1", {{0, 59}}, std::nullopt, 0},
+                                           QuitCase{"Up", {{0, 72}}, std::nullopt, 0}, QuitCase{"Esc", {{27, 1}}, 0, 0},
+                                           QuitCase{"CtrlQ", {{17, 16}}, 0, 0}, QuitCase{"CtrlX", {{24, 45}}, 0, 0},
+                                           QuitCase{"AltQ", {{0, 16}}, 0, 0}, QuitCase{"AltX", {{0, 45}}, 0, 0},
+                                           QuitCase{"F10", {{0, 68}}, 0, 0},
+                                           QuitCase{"OtherThenEsc", {{'a', 30}, {27, 1}}, std::nullopt, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QuitCheck, EscAfterAnotherKeyEndsAtTheSecondCheck) {
   TestPc t;
@@ -102,11 +103,11 @@ TEST(KeyNames, NameTheBiosCodes) {
     const char* name;
     int ch, scan;
   };
-  for (Case c : {Case{"Esc", 27, 1}, Case{"Enter", 13, 28}, Case{"Backspace", 8, 14}, Case{"Space", 32, 57},
-                 Case{"F1", 0, 59}, Case{"F10", 0, 68}, Case{"F11", 0, 133}, Case{"F12", 0, 134},
-                 Case{"Ctrl-Q", 17, 16}, Case{"Ctrl-X", 24, 45}, Case{"Ctrl-A", 1, 30}, Case{"Alt-Q", 0, 16},
-                 Case{"Alt-X", 0, 45}, Case{"Alt-1", 0, 120}, Case{"Alt-0", 0, 129}, Case{"Up", 0, 72},
-                 Case{"Del", 0, 83}, Case{"q", 'q', 16}, Case{"Q", 'Q', 16}, Case{"7", '7', 8}}) {
+  for (Case c : {Case{"Esc", 27, 1},     Case{"Enter", 13, 28},  Case{"Backspace", 8, 14}, Case{"Space", 32, 57},
+                 Case{"F1", 0, 59},      Case{"F10", 0, 68},     Case{"F11", 0, 133},      Case{"F12", 0, 134},
+                 Case{"Ctrl-Q", 17, 16}, Case{"Ctrl-X", 24, 45}, Case{"Ctrl-A", 1, 30},    Case{"Alt-Q", 0, 16},
+                 Case{"Alt-X", 0, 45},   Case{"Alt-1", 0, 120},  Case{"Alt-0", 0, 129},    Case{"Up", 0, 72},
+                 Case{"Del", 0, 83},     Case{"q", 'q', 16},     Case{"Q", 'Q', 16},       Case{"7", '7', 8}}) {
     const auto k = KeyByName(c.name);
     ASSERT_TRUE(k.has_value()) << c.name;
     EXPECT_EQ(k->ch, c.ch) << c.name;

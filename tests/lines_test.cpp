@@ -1,10 +1,11 @@
+#include "core/lines.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <utility>
 #include <vector>
 
-#include "core/lines.h"
 #include "core/vga.h"
 #include "tests/support/test_pc.h"
 
@@ -32,14 +33,14 @@ TEST_P(DrawLineTest, PlotsItsPointsWithoutTheEndPoint) {
   EXPECT_EQ(g_plotted, c.points);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, DrawLineTest,
-    ::testing::Values(LineCase{0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}}}, LineCase{3, 1, 0, 0, {{3, 1}, {2, 1}, {1, 0}}},
-                      LineCase{0, 0, 5, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
-                      LineCase{0, 0, 1, 3, {{0, 0}, {0, 1}, {1, 2}}},
-                      LineCase{0, 0, 4, 4, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
-                      LineCase{10, 0, 10, 5, {{10, 0}, {10, 1}, {10, 2}, {10, 3}, {10, 4}}},
-                      LineCase{5, 5, 5, 5, {}}, LineCase{2, 2, -1, 2, {{2, 2}, {1, 2}, {0, 2}}}));
+INSTANTIATE_TEST_SUITE_P(Lines, DrawLineTest,
+                         ::testing::Values(LineCase{0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}}},
+                                           LineCase{3, 1, 0, 0, {{3, 1}, {2, 1}, {1, 0}}},
+                                           LineCase{0, 0, 5, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+                                           LineCase{0, 0, 1, 3, {{0, 0}, {0, 1}, {1, 2}}},
+                                           LineCase{0, 0, 4, 4, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+                                           LineCase{10, 0, 10, 5, {{10, 0}, {10, 1}, {10, 2}, {10, 3}, {10, 4}}},
+                                           LineCase{5, 5, 5, 5, {}}, LineCase{2, 2, -1, 2, {{2, 2}, {1, 2}, {0, 2}}}));
 
 TEST(DrawLine, AFullRowEndsAtColumn320) {
   TestPc t;
@@ -62,7 +63,7 @@ TEST(PlotIncrement, RaisesEachPixelAndWrapsAt256) {
 }
 
 TEST(IntSqrt, RoundsToTheNearestInteger) {
-  const std::pair<int, int> cases[] = {{0, 0},  {1, 1},  {2, 1},  {3, 2},  {6, 2},   {7, 3},
+  const std::pair<int, int> cases[] = {{0, 0},  {1, 1},  {2, 1},  {3, 2},  {6, 2},      {7, 3},
                                        {12, 3}, {13, 4}, {72, 8}, {73, 9}, {65535, 256}};
   TestPc t;
   for (auto [n, root] : cases) EXPECT_EQ(IntSqrt(static_cast<std::uint16_t>(n)), root) << n;

@@ -86,7 +86,9 @@ struct StrokeCase {
   Stroke stroke;
   std::vector<std::pair<int, int>> walk;  // block corners, in order
 };
-void PrintTo(const StrokeCase& c, std::ostream* os) { *os << "from" << c.stroke.x1 << "_" << c.stroke.y1 << "_to" << c.stroke.x2 << "_" << c.stroke.y2; }
+void PrintTo(const StrokeCase& c, std::ostream* os) {
+  *os << "from" << c.stroke.x1 << "_" << c.stroke.y1 << "_to" << c.stroke.x2 << "_" << c.stroke.y2;
+}
 
 class PlasmaRevealStroke : public ::testing::TestWithParam<StrokeCase> {};
 

@@ -254,7 +254,9 @@ struct Displacement {
   int length;  // edge length
   std::uint32_t seed;
 };
-void PrintTo(const Displacement& c, std::ostream* os) { *os << "ends" << c.a << "and" << c.b << "_length" << c.length << "_seed" << c.seed; }
+void PrintTo(const Displacement& c, std::ostream* os) {
+  *os << "ends" << c.a << "and" << c.b << "_length" << c.length << "_seed" << c.seed;
+}
 
 class PlasmaDisplaceMidpoint : public ::testing::TestWithParam<Displacement> {};
 

@@ -85,7 +85,9 @@ struct Blend {
   int master, spare;  // one component before the step
   int after;
 };
-void PrintTo(const Blend& c, std::ostream* os) { *os << "level" << c.level << "_master" << c.master << "_spare" << c.spare; }
+void PrintTo(const Blend& c, std::ostream* os) {
+  *os << "level" << c.level << "_master" << c.master << "_spare" << c.spare;
+}
 
 class PlasmaBlend : public ::testing::TestWithParam<Blend> {};
 

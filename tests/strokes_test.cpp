@@ -27,7 +27,9 @@ struct GlowCase {
   std::int16_t floor;
   std::uint8_t expected;
 };
-void PrintTo(const GlowCase& c, std::ostream* os) { *os << "present" << int(c.present) << (c.add ? "_add" : "_subtract") << "_floor" << int(c.floorOn) << "at" << c.floor; }
+void PrintTo(const GlowCase& c, std::ostream* os) {
+  *os << "present" << int(c.present) << (c.add ? "_add" : "_subtract") << "_floor" << int(c.floorOn) << "at" << c.floor;
+}
 
 class BrushGlowTable : public ::testing::TestWithParam<GlowCase> {};
 

@@ -33,10 +33,9 @@ TEST(WholeRun, PlaysEverySceneInOrderAndEndsInTextMode) {
   TempDir dir;
   const ProgramResult r = RunSpindrel("--headless --seed 1 --trace --snapshot exit:end.txt" + kAnswerAll, dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(TraceEvents(r.err),
-            (std::vector<std::string>{"scene signature", "scene title", "scene one", "scene orbit1", "scene three",
-                                      "scene orbit2", "scene plasma", "scene mandel", "scene intro", "scene toy",
-                                      "scene credits", "exit 0"}));
+  EXPECT_EQ(TraceEvents(r.err), (std::vector<std::string>{"scene signature", "scene title", "scene one", "scene orbit1",
+                                                          "scene three", "scene orbit2", "scene plasma", "scene mandel",
+                                                          "scene intro", "scene toy", "scene credits", "exit 0"}));
   EXPECT_EQ(ReadFileText(dir.path() / "end.txt"), std::string(25, '\n')) << "the start-up text mode, cleared";
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "PLASMA.IMG"));
@@ -45,8 +44,10 @@ TEST(WholeRun, PlaysEverySceneInOrderAndEndsInTextMode) {
 
 TEST(WholeRun, TheSameSeedAndKeysGiveIdenticalPictures) {
   TempDir a, b;
-  const std::string args = "--headless --seed 7 --snapshot orbit2+1s:o.png --snapshot plasma+30s:p.png "
-                           "--snapshot toy+2s:t.png --until toy+2s" + kAnswerAll;
+  const std::string args =
+      "--headless --seed 7 --snapshot orbit2+1s:o.png --snapshot plasma+30s:p.png "
+      "--snapshot toy+2s:t.png --until toy+2s" +
+      kAnswerAll;
   const ProgramResult ra = RunSpindrel(args, a.path());
   const ProgramResult rb = RunSpindrel(args, b.path());
   ASSERT_EQ(ra.exitCode, 0) << ra.err;
@@ -84,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QuitCase{"SignatureStroke", "--key 'signature+1s Esc'", "signature"},
                       QuitCase{"SignatureWait", "--key 'signature+20s Alt-X'", "signature"},
                       QuitCase{"TitleWait", "--key 'signature+20s Space' --key 'title+5s F10'", "title"},
-                      QuitCase{"OrbitOne", "--key 'signature+20s Space' --key 'title+5s Space' --key 'orbit1+1s Ctrl-Q'",
-                               "orbit1"},
+                      QuitCase{"OrbitOne",
+                               "--key 'signature+20s Space' --key 'title+5s Space' --key 'orbit1+1s Ctrl-Q'", "orbit1"},
                       QuitCase{"Plasma",
                                "--key 'signature+20s Space' --key 'title+5s Space' --key 'orbit1+1s Space' "
                                "--key 'orbit2+1s Space' --key 'plasma+0.1s Ctrl-X'",

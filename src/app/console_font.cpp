@@ -50,8 +50,9 @@ bool LoadSystemFont(const std::string& path, Font8x16& font, std::string& error)
     std::string why;
     if (LoadConsoleFont(p, font, why)) return true;
   }
-  error = "no 8x16 console font found (looked for /usr/share/consolefonts/default8x16.psf.gz); "
-          "install Debian's console-data package (apt-get install console-data) or name a font with --font";
+  error =
+      "no 8x16 console font found (looked for /usr/share/consolefonts/default8x16.psf.gz); "
+      "install Debian's console-data package (apt-get install console-data) or name a font with --font";
   return false;
 }
 

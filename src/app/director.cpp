@@ -97,9 +97,7 @@ bool Director::SaveKeys(const std::string& path, std::uint32_t seed, const std::
   return savedKeys_.Open(path, seed, options_.speedName, notes, error);
 }
 
-void Director::KeyEntered(KeyStroke key) {
-  savedKeys_.Key(keyTime_ != kNever ? keyTime_ : Pc().EventTime(), key);
-}
+void Director::KeyEntered(KeyStroke key) { savedKeys_.Key(keyTime_ != kNever ? keyTime_ : Pc().EventTime(), key); }
 
 void Director::BreakEntered() { savedKeys_.Break(keyTime_ != kNever ? keyTime_ : Pc().EventTime()); }
 
@@ -147,15 +145,9 @@ void Director::Wakeup(Machine& machine, Nanos now) {
         keyTime_ = kNever;
         break;
       }
-      case Kind::kSnapshot:
-        Snapshot(machine, options_.snapshots[due->index]);
-        break;
-      case Kind::kRecord:
-        recorder_.Start(options_.record, machine, due->at);
-        break;
-      case Kind::kUntil:
-        stoppedAt_ = due->at;
-        machine.EndProgram(0);
+      case Kind::kSnapshot: Snapshot(machine, options_.snapshots[due->index]); break;
+      case Kind::kRecord: recorder_.Start(options_.record, machine, due->at); break;
+      case Kind::kUntil: stoppedAt_ = due->at; machine.EndProgram(0);
       case Kind::kLimit:
         std::fprintf(stderr,
                      "spindrel: stopped after one hour of virtual time (the demo was waiting; give keys with "
@@ -208,8 +200,8 @@ int Director::Finish(Machine& machine, int code) {
                    options_.snapshots[item.index].path.c_str(), item.when.text.c_str());
     }
     if (item.kind == Kind::kRecord && !item.done) {
-      std::fprintf(stderr, "spindrel: recording \"%s\" not made: the run ended before %s\n",
-                   options_.record.c_str(), item.when.text.c_str());
+      std::fprintf(stderr, "spindrel: recording \"%s\" not made: the run ended before %s\n", options_.record.c_str(),
+                   item.when.text.c_str());
     }
   }
   if (savedKeys_.open()) {

@@ -56,7 +56,7 @@ class Director : public HostPort, public KeyListener {
   struct Item {
     Kind kind;
     When when;
-    Nanos at = kNever;  // kNever until a scene-relative time is known
+    Nanos at = kNever;      // kNever until a scene-relative time is known
     std::size_t index = 0;  // into the script or the snapshot list
     bool done = false;
   };

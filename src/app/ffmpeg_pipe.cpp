@@ -53,8 +53,8 @@ std::vector<std::string> FfmpegArguments(const std::string& program, RecordForma
   if (planar) {
     // Frames of a chosen size come as 4:2:0 Y'CbCr, converted here: the
     // encoder takes them as they are.
-    args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                             "-color_range", "tv", "-pix_fmt", "yuv420p"});
+    args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range",
+                             "tv", "-pix_fmt", "yuv420p"});
     if (format == RecordFormat::kMp4) {
       args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-f", "mp4"});
     } else {

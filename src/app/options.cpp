@@ -91,9 +91,12 @@ namespace {
 
 bool ParseSpeed(const std::string& value, Options& o, std::string& error) {
   o.speedName = value;
-  if (value == "386") o.opsPerSecond = kSpeed386;
-  else if (value == "486") o.opsPerSecond = kSpeed486;
-  else if (value == "pentium") o.opsPerSecond = kSpeedPentium;
+  if (value == "386")
+    o.opsPerSecond = kSpeed386;
+  else if (value == "486")
+    o.opsPerSecond = kSpeed486;
+  else if (value == "pentium")
+    o.opsPerSecond = kSpeedPentium;
   else if (value == "max") {
     o.opsPerSecond = kSpeedMax;
     o.speedMax = true;
@@ -101,8 +104,8 @@ bool ParseSpeed(const std::string& value, Options& o, std::string& error) {
     char* end = nullptr;
     const long long n = std::strtoll(value.c_str(), &end, 10);
     if (value.empty() || *end != '\0' || n < 1000 || n > kSpeedMax) {
-      error = "--speed: expected 386, 486, pentium, max or operations per second (1000.." +
-              std::to_string(kSpeedMax) + "), not \"" + value + "\"";
+      error = "--speed: expected 386, 486, pentium, max or operations per second (1000.." + std::to_string(kSpeedMax) +
+              "), not \"" + value + "\"";
       return false;
     }
     o.opsPerSecond = n;

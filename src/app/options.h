@@ -28,15 +28,15 @@ struct Options {
   std::vector<ScriptLine> script;
   std::vector<SnapshotRequest> snapshots;
   std::optional<When> until;
-  std::string record;               // --record: a .gif, .mp4, .mkv, .webm or a folder
-  std::optional<When> recordFrom;   // --from: when the recording begins
-  int recordWidth = 0;              // --record-size; 0: the formats' own sizes
+  std::string record;              // --record: a .gif, .mp4, .mkv, .webm or a folder
+  std::optional<When> recordFrom;  // --from: when the recording begins
+  int recordWidth = 0;             // --record-size; 0: the formats' own sizes
   int recordHeight = 0;
-  std::string saveKeys;             // --save-keys: the file the session's keys go to
-  std::string startAt;              // --start-at: the scene the program plays from
+  std::string saveKeys;  // --save-keys: the file the session's keys go to
+  std::string startAt;   // --start-at: the scene the program plays from
   std::string fontPath;
-  std::string cacheDir;             // --cache-dir: empty for the current directory
-  std::string frameHashes;          // --frame-hashes: a file of per-refresh hashes
+  std::string cacheDir;     // --cache-dir: empty for the current directory
+  std::string frameHashes;  // --frame-hashes: a file of per-refresh hashes
   // Window options.
   bool fullscreen = false;
   int scale = 0;

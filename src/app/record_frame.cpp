@@ -77,7 +77,7 @@ void SplitYuv420(const std::vector<std::uint32_t>& frame, int width, int height,
       const std::uint32_t* top = frame.data() + static_cast<std::size_t>(2 * y) * width;
       const std::uint32_t* bottom = top + width;
       for (int x = 0; x < width / 2; ++x) {
-      const std::uint32_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
+        const std::uint32_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
         *cb++ = static_cast<std::uint8_t>(
             (((a >> 8) & 0xFF) + ((b >> 8) & 0xFF) + ((c >> 8) & 0xFF) + ((d >> 8) & 0xFF) + 2) / 4);
         *cr++ = static_cast<std::uint8_t>(((a & 0xFF) + (b & 0xFF) + (c & 0xFF) + (d & 0xFF) + 2) / 4);

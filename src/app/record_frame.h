@@ -72,8 +72,8 @@ class FrameFitter {
 
  private:
   PixelSpace space_ = PixelSpace::kRgb;
-  IndexedImage last_;                 // the display at the last call
-  std::vector<std::uint8_t> dirty_;   // a flag per display row
+  IndexedImage last_;                // the display at the last call
+  std::vector<std::uint8_t> dirty_;  // a flag per display row
   std::vector<host::PictureScaler::Band> changed_;
   host::PictureScaler scaler_;
   std::vector<std::uint32_t> colours_;  // the display as 32-bit pixels

@@ -1,8 +1,8 @@
 #include "app/run.h"
 
 #include <csignal>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <memory>
 

@@ -20,7 +20,7 @@ struct When {
 };
 
 // The scene names, in the order the demo plays them.
-inline constexpr std::string_view kSceneNames[] = {"signature", "title", "one",   "orbit1", "three", "orbit2",
+inline constexpr std::string_view kSceneNames[] = {"signature", "title",  "one",   "orbit1", "three",  "orbit2",
                                                    "plasma",    "mandel", "intro", "toy",    "credits"};
 
 bool IsSceneName(std::string_view name);

@@ -5,6 +5,7 @@ namespace {
 
 using Rgb = std::array<std::uint8_t, 3>;
 
+// clang-format off
 constexpr std::array<Rgb, 16> kTextColours{{
     {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42},
     {42, 0, 0}, {42, 0, 42}, {42, 21, 0}, {42, 42, 42},
@@ -20,6 +21,7 @@ constexpr std::array<std::array<std::uint8_t, 5>, 9> kHueRamps{{
     {0, 7, 14, 21, 28}, {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
     {0, 4, 8, 12, 16}, {8, 10, 12, 14, 16}, {11, 12, 13, 15, 16},
 }};
+// clang-format on
 
 // 24 hues: blue -> magenta -> red -> yellow -> green -> cyan -> toward blue,
 // four steps each; a channel that moves takes ramp positions 0..4.
@@ -29,12 +31,12 @@ Rgb Hue(const std::array<std::uint8_t, 5>& v, int h) {
   const std::uint8_t lo = v[0];
   const std::uint8_t hi = v[4];
   switch (seg) {
-    case 0: return {v[k], lo, hi};      // red rises
-    case 1: return {hi, lo, v[4 - k]};  // blue falls
-    case 2: return {hi, v[k], lo};      // green rises
-    case 3: return {v[4 - k], hi, lo};  // red falls
-    case 4: return {lo, hi, v[k]};      // blue rises
-    default: return {lo, v[4 - k], hi}; // green falls
+    case 0: return {v[k], lo, hi};       // red rises
+    case 1: return {hi, lo, v[4 - k]};   // blue falls
+    case 2: return {hi, v[k], lo};       // green rises
+    case 3: return {v[4 - k], hi, lo};   // red falls
+    case 4: return {lo, hi, v[k]};       // blue rises
+    default: return {lo, v[4 - k], hi};  // green falls
   }
 }
 

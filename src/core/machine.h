@@ -118,7 +118,10 @@ class Machine {
   void SceneStarted(std::string_view name);
   std::string_view currentScene() const { return scene_; }
   // Ends the program at the next sync point (window closed, stop time...).
-  void RequestExit(int code) { exitRequest_ = code; exitRequested_ = true; }
+  void RequestExit(int code) {
+    exitRequest_ = code;
+    exitRequested_ = true;
+  }
   [[noreturn]] void EndProgram(int code);
   // The run was ended from outside the demo (RequestExit, a signal); the
   // event time at which that was noticed.

@@ -19,9 +19,7 @@ void TextScreen::Scroll() {
 
 void TextScreen::Put(std::uint8_t ch) {
   switch (ch) {
-    case '\r':
-      col_ = 0;
-      return;
+    case '\r': col_ = 0; return;
     case '\n':
       if (++row_ == kRows) Scroll();
       return;
@@ -30,8 +28,7 @@ void TextScreen::Put(std::uint8_t ch) {
       return;
     case 7:  // bell
       return;
-    default:
-      break;
+    default: break;
   }
   cells_[row_ * kColumns + col_] = TextCell{ch, attr_};
   if (++col_ == kColumns) {

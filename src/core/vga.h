@@ -17,9 +17,7 @@ extern Palette MasterPalette;
 extern Palette SparePalette;
 
 // Offset of point (x, y): (x + 320 * y) modulo 65536.
-inline std::uint16_t PixelOffset(std::int16_t x, std::int16_t y) {
-  return static_cast<std::uint16_t>(x + 320 * y);
-}
+inline std::uint16_t PixelOffset(std::int16_t x, std::int16_t y) { return static_cast<std::uint16_t>(x + 320 * y); }
 
 inline void PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour) {
   Machine& pc = Pc();

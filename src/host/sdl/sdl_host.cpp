@@ -126,8 +126,7 @@ Nanos SdlHost::WallClock() {
       .count();
 }
 
-SdlHost::SdlHost(const WindowConfig& config)
-    : config_(config), title_(config.title), fullscreen_(config.fullscreen) {}
+SdlHost::SdlHost(const WindowConfig& config) : config_(config), title_(config.title), fullscreen_(config.fullscreen) {}
 
 std::unique_ptr<SdlHost> SdlHost::Create(const WindowConfig& config, std::string& error) {
   std::unique_ptr<SdlHost> host(new SdlHost(config));

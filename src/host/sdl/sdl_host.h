@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/host_port.h"
+#include "host/picture_layout.h"
+#include "host/picture_scaler.h"
 #include "host/sdl/frame_converter.h"
 #include "host/sdl/frame_delay.h"
 #include "host/sdl/frame_pacer.h"
 #include "host/sdl/key_map.h"
-#include "host/picture_layout.h"
-#include "host/picture_scaler.h"
 
 namespace spindrel::sdl {
 
