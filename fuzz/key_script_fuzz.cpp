@@ -14,9 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   const bool ok = spindrel::app::ParseKeyScript(text, "fuzz.keys", lines, error);
   if (ok) {
-    // Every accepted line presses at least one key at a time of its own.
+    // Every accepted line presses at least one key, or is a stop and
+    // presses none, at a time of its own.
     for (const auto& line : lines) {
-      if (line.keys.empty() || line.when.offset < 0) std::abort();
+      if (line.keys.empty() != line.stop || line.when.offset < 0) std::abort();
     }
   } else if (error.rfind("fuzz.keys:", 0) != 0) {
     std::abort();  // an error always names where it is
