@@ -21,16 +21,6 @@ namespace {
 
 const std::string kAnswers = std::string(SPINDREL_SOURCE_DIR) + "/tests/data/answer_all.keys";
 
-// The trace lines of a run's standard error.
-std::vector<std::string> TraceLines(const std::string& err) {
-  std::vector<std::string> lines;
-  std::istringstream in(err);
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("trace ")) lines.push_back(line);
-  }
-  return lines;
-}
-
 std::string SeedOf(const std::string& saved) {
   std::smatch m;
   const std::regex re("# seed (\\d+)\n");

@@ -13,15 +13,6 @@
 namespace spindrel::testing {
 namespace {
 
-std::vector<std::string> TraceLines(const std::string& err) {
-  std::vector<std::string> lines;
-  std::istringstream in(err);
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("trace ")) lines.push_back(line);
-  }
-  return lines;
-}
-
 class StartAt : public ::testing::TestWithParam<std::string_view> {};
 
 // The run from SCENE saves its keys (the answers among them); a whole run in

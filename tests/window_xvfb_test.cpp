@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/run_program.h"
+
 #if SPINDREL_HAS_X11
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -446,16 +448,6 @@ TEST_F(XvfbRun, TheDemoShowsItsBrickWallAndARealQuitKeyEndsIt) {
   EXPECT_NE(err.find("scene signature"), std::string::npos) << err;
   EXPECT_EQ(err.find("scene title"), std::string::npos) << err;
   EXPECT_NE(err.find(" exit 0"), std::string::npos) << err;
-}
-
-// The trace lines of a run's standard error.
-std::vector<std::string> TraceLines(const std::string& err) {
-  std::vector<std::string> lines;
-  std::istringstream in(err);
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("trace ")) lines.push_back(line);
-  }
-  return lines;
 }
 
 // A headless replay of a saved session in a fresh folder (the window's run

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace spindrel::testing {
 
@@ -61,6 +63,16 @@ inline ProgramResult RunSpindrel(const std::string& args, const std::filesystem:
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return r;
+}
+
+// The trace lines of a run's standard error.
+inline std::vector<std::string> TraceLines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("trace ")) lines.push_back(line);
+  }
+  return lines;
 }
 
 }  // namespace spindrel::testing
