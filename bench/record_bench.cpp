@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "app/console_font.h"
-#include "app/recorder.h"
+#include "app/files/console_font.h"
+#include "app/record/recorder.h"
 #include "core/machine.h"
 #include "core/vga.h"
 #include "scenes/credits/credits_scene.h"

@@ -22,8 +22,8 @@
 #include "core/platform.h"
 #include "core/vga.h"
 #include "host/headless/headless_host.h"
-#include "host/sdl/frame_converter.h"
 #include "host/sdl/sdl_host.h"
+#include "picture/frame_converter.h"
 
 namespace spindrel {
 namespace {
@@ -37,7 +37,7 @@ void BM_ConvertMode13h(benchmark::State& state) {
   Machine pc(host);
   pc.SetMode13h();
   FillPattern(pc);
-  sdl::FrameConverter conv;
+  picture::FrameConverter conv;
   std::vector<std::uint32_t> pixels(720 * 400);
   std::uint8_t n = 0;
   for (auto _ : state) {
@@ -54,7 +54,7 @@ void BM_ConvertTextMode(benchmark::State& state) {
   for (int i = 0; i < 4096; ++i) pc.romFont[i] = static_cast<std::uint8_t>(i * 37);
   pc.text().Clear(0x1F);
   for (int i = 0; i < 1999; ++i) pc.text().Put(static_cast<std::uint8_t>('A' + i % 26));
-  sdl::FrameConverter conv;
+  picture::FrameConverter conv;
   std::vector<std::uint32_t> pixels(720 * 400);
   bool cursor = false;
   for (auto _ : state) {
@@ -72,7 +72,7 @@ BENCHMARK(BM_ConvertTextMode);
 // count too.
 enum class Change { kAllRows, kOnePoint };
 
-void PresentBench(benchmark::State& state, sdl::Filter filter, bool text, Change change) {
+void PresentBench(benchmark::State& state, picture::Filter filter, bool text, Change change) {
   sdl::WindowConfig config;
   config.filter = filter;
   std::string error;
@@ -112,15 +112,15 @@ void PresentBench(benchmark::State& state, sdl::Filter filter, bool text, Change
 }
 
 void BM_PresentMode13hSharpAllRows(benchmark::State& s) {
-  PresentBench(s, sdl::Filter::kSharp, false, Change::kAllRows);
+  PresentBench(s, picture::Filter::kSharp, false, Change::kAllRows);
 }
 void BM_PresentMode13hNearestAllRows(benchmark::State& s) {
-  PresentBench(s, sdl::Filter::kNearest, false, Change::kAllRows);
+  PresentBench(s, picture::Filter::kNearest, false, Change::kAllRows);
 }
 void BM_PresentMode13hSharpOnePoint(benchmark::State& s) {
-  PresentBench(s, sdl::Filter::kSharp, false, Change::kOnePoint);
+  PresentBench(s, picture::Filter::kSharp, false, Change::kOnePoint);
 }
-void BM_PresentTextSharp(benchmark::State& s) { PresentBench(s, sdl::Filter::kSharp, true, Change::kAllRows); }
+void BM_PresentTextSharp(benchmark::State& s) { PresentBench(s, picture::Filter::kSharp, true, Change::kAllRows); }
 BENCHMARK(BM_PresentMode13hSharpAllRows)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentMode13hNearestAllRows)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentMode13hSharpOnePoint)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);

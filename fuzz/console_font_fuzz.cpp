@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/console_font.h"
+#include "app/files/console_font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using spindrel::app::Font8x16;

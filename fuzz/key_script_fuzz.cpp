@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/key_script.h"
+#include "app/cli/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,6 +1,6 @@
 // --cache-dir: where the cache files go, the user's cache folder and what a
 // folder that cannot hold them does.
-#include "app/cache_folder.h"
+#include "app/files/cache_folder.h"
 
 #include <gtest/gtest.h>
 

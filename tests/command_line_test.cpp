@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/key_script.h"
-#include "app/options.h"
+#include "app/cli/key_script.h"
+#include "app/cli/options.h"
 #include "tests/support/run_program.h"
 
 namespace spindrel::testing {

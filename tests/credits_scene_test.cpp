@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/console_font.h"
+#include "app/files/console_font.h"
 #include "core/keys.h"
 #include "core/platform.h"
 #include "core/vga.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/console_font.h"
+#include "app/files/console_font.h"
 #include "core/platform.h"
 #include "scenes/credits/rom_font.h"
 #include "tests/support/test_pc.h"

@@ -110,7 +110,7 @@ std::string SnapshotTime(Nanos t) {
 }
 
 // The picture as RGB at 720 x 400 (mode 13h doubled and centred).
-std::vector<std::uint8_t> AsRgbPanel(const app::IndexedImage& img) {
+std::vector<std::uint8_t> AsRgbPanel(const picture::IndexedImage& img) {
   constexpr int kW = 720, kH = 400;
   std::vector<std::uint8_t> rgb(kW * kH * 3, 0);
   const int scale = img.width == 320 ? 2 : 1;
@@ -181,7 +181,7 @@ std::string WritePictures(std::size_t upTo, std::uint64_t refresh) {
   RunSpindrel(RunArgs(kRuns[upTo]) + " --snapshot " + SnapshotTime(before) + ":before.png --snapshot " +
                   SnapshotTime(at) + ":now.png",
               dir.path());
-  app::IndexedImage a, b;
+  picture::IndexedImage a, b;
   if (!ReadIndexedPng((dir.path() / "before.png").string(), a) ||
       !ReadIndexedPng((dir.path() / "now.png").string(), b)) {
     return "(the pictures could not be taken)";

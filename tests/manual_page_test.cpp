@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/options.h"
+#include "app/cli/options.h"
 #include "tests/support/run_program.h"
 
 namespace spindrel::testing {

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <random>
 
-#include "app/gif_lzw.h"
-#include "app/gif_writer.h"
-#include "app/record_frame.h"
-#include "app/recorder.h"
+#include "app/record/gif_lzw.h"
+#include "app/record/gif_writer.h"
+#include "app/record/recorder.h"
 #include "host/headless/headless_host.h"
+#include "picture/frame_fit.h"
 #include "tests/support/record_helpers.h"
 #include "tests/support/run_program.h"
 
@@ -115,7 +115,7 @@ TEST(RecordFrame, BothModesScaleIntoOneFrameWithTheirPointsKept) {
       {"text page in 640 x 480", 720, 400, 640, 480, {1, 1, 1, 1, 1, 1, 1, 1, 0}, {2, 1, 1, 1, 1, 2, 1, 1, 1, 1}},
   };
   for (const Case& c : cases) {
-    IndexedImage display;
+    picture::IndexedImage display;
     display.width = c.sw;
     display.height = c.sh;
     display.palette.assign(768, 9);
@@ -126,8 +126,8 @@ TEST(RecordFrame, BothModesScaleIntoOneFrameWithTheirPointsKept) {
       for (int y = 0; y < c.sh; ++y) {
         for (int x = 0; x < c.sw; ++x) display.pixels[y * c.sw + x] = static_cast<std::uint8_t>(pass == 0 ? x : y);
       }
-      IndexedImage frame;
-      ScaleToFrame(display, c.dw, c.dh, frame);
+      picture::IndexedImage frame;
+      picture::ScaleToFrame(display, c.dw, c.dh, frame);
       ASSERT_EQ(frame.width, c.dw);
       ASSERT_EQ(frame.height, c.dh);
       EXPECT_EQ(frame.palette, display.palette);
@@ -152,10 +152,10 @@ TEST(RecordFrame, BothModesScaleIntoOneFrameWithTheirPointsKept) {
 // The pictures of a made-up run, one per display refresh: a square that moves,
 // pictures repeated for a refresh or more, palettes that change, and a text
 // page in the middle.
-IndexedImage Picture(int k) {
+picture::IndexedImage Picture(int k) {
   int phase = k % 3 == 1 ? k - 1 : k;
   if (k >= 90 && k < 110) phase = 90;
-  IndexedImage p;
+  picture::IndexedImage p;
   if (phase >= 40 && phase < 52) {
     p.width = 720;
     p.height = 400;

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <regex>
 
-#include "app/png_sequence.h"
-#include "app/recorder.h"
+#include "app/record/png_sequence.h"
+#include "app/record/recorder.h"
 #include "tests/support/record_helpers.h"
 #include "tests/support/run_program.h"
 
@@ -48,7 +48,7 @@ std::vector<Shown> ReadSnapshots(const fs::path& dir, const std::vector<Nanos>& 
   for (std::size_t i = 0; i < times.size(); ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "s%04zu.png", i);
-    app::IndexedImage image;
+    picture::IndexedImage image;
     EXPECT_TRUE(ReadIndexedPng((dir / name).string(), image)) << name;
     shown.emplace_back(times[i], image);
   }
@@ -90,7 +90,7 @@ TEST(RecordRun, PictureFolderHoldsOnePictureForEveryRefresh) {
   for (const auto& entry : fs::directory_iterator(dir.path() / "frames")) files += entry.is_regular_file();
   EXPECT_EQ(files, shown.size());
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    app::IndexedImage frame;
+    picture::IndexedImage frame;
     const std::string name = app::PngSequence::FileName(i);
     ASSERT_TRUE(ReadIndexedPng((dir.path() / "frames" / name).string(), frame)) << name;
     EXPECT_EQ(frame.width, 640) << name;
@@ -117,7 +117,7 @@ TEST(RecordRun, StartsAtASceneRelativeTime) {
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator(dir.path() / "frames")) files += entry.is_regular_file();
   EXPECT_EQ(files, expected);
-  app::IndexedImage first, frame;
+  picture::IndexedImage first, frame;
   ASSERT_TRUE(ReadIndexedPng((dir.path() / "first.png").string(), first));
   ASSERT_TRUE(ReadIndexedPng((dir.path() / "frames" / app::PngSequence::FileName(0)).string(), frame));
   EXPECT_TRUE(ShowsDisplay(frame.pixels, frame.palette, 640, 400, first));
@@ -262,7 +262,7 @@ TEST(RecordRun, AFolderThatMayNotBeWrittenIsNamed) {
       app::RecorderSettings settings;
       settings.log = log;
       app::Recorder recorder(settings);
-      app::IndexedImage picture;
+      picture::IndexedImage picture;
       picture.width = 320;
       picture.height = 200;
       picture.palette.assign(768, 0);

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/record_frame.h"
+#include "picture/frame_fit.h"
 #include "tests/support/record_helpers.h"
 #include "tests/support/run_program.h"
 
@@ -15,7 +15,7 @@ const std::string kAnswers = std::string(SPINDREL_SOURCE_DIR) + "/tests/data/ans
 
 TEST(FrameFit, FourThreeCentredOnBlackWithTheSharpFilter) {
   // A 320 x 200 display: left half colour 1 (red), right half colour 2 (blue).
-  app::IndexedImage display;
+  picture::IndexedImage display;
   display.width = 320;
   display.height = 200;
   display.palette = {0, 0, 0, 255, 0, 0, 0, 0, 255};
@@ -26,13 +26,13 @@ TEST(FrameFit, FourThreeCentredOnBlackWithTheSharpFilter) {
   struct Case {
     int w, h;
     bool square;
-    host::Rect area;
+    picture::Rect area;
   };
   for (const Case& c : {Case{1440, 1080, false, {0, 0, 1440, 1080}}, Case{1920, 1080, false, {240, 0, 1440, 1080}},
                         Case{1440, 1080, true, {0, 90, 1440, 900}}}) {
-    const app::FrameSize size{c.w, c.h, c.square};
-    EXPECT_EQ(app::PictureArea(320, 200, size), c.area) << c.w << "x" << c.h;
-    app::FrameFitter fitter;
+    const picture::FrameSize size{c.w, c.h, c.square};
+    EXPECT_EQ(picture::PictureArea(320, 200, size), c.area) << c.w << "x" << c.h;
+    picture::FrameFitter fitter;
     const auto& frame = fitter.Fit(display, size);
     ASSERT_EQ(frame.size(), static_cast<std::size_t>(c.w) * c.h);
     const auto at = [&](int x, int y) { return frame[static_cast<std::size_t>(y) * c.w + x]; };
@@ -53,8 +53,8 @@ TEST(FrameFit, FourThreeCentredOnBlackWithTheSharpFilter) {
     }
     EXPECT_LE(blended, 1) << c.w << "x" << c.h;
 
-    app::IndexedImage nearest;
-    app::FitToFrameNearest(display, size, nearest);
+    picture::IndexedImage nearest;
+    picture::FitToFrameNearest(display, size, nearest);
     ASSERT_EQ(nearest.width, c.w);
     ASSERT_EQ(nearest.height, c.h);
     const auto idx = [&](int x, int y) { return nearest.pixels[static_cast<std::size_t>(y) * c.w + x]; };
@@ -69,9 +69,9 @@ TEST(FrameFit, FourThreeCentredOnBlackWithTheSharpFilter) {
 }
 
 TEST(FrameFit, YuvIsTheRgbPictureConverted) {
-  EXPECT_EQ(app::ToPixelSpace(0x000000, app::PixelSpace::kYuv709), 0xFF108080u);
-  EXPECT_EQ(app::ToPixelSpace(0xFFFFFF, app::PixelSpace::kYuv709), 0xFFEB8080u);
-  const std::uint32_t red = app::ToPixelSpace(0xFF0000, app::PixelSpace::kYuv709);
+  EXPECT_EQ(picture::ToPixelSpace(0x000000, picture::PixelSpace::kYuv709), 0xFF108080u);
+  EXPECT_EQ(picture::ToPixelSpace(0xFFFFFF, picture::PixelSpace::kYuv709), 0xFFEB8080u);
+  const std::uint32_t red = picture::ToPixelSpace(0xFF0000, picture::PixelSpace::kYuv709);
   EXPECT_EQ((red >> 16) & 0xFF, 63u);  // 16 + 219 * 0.2126
   EXPECT_EQ(red & 0xFF, 240u);         // Cr at its top
 }
@@ -93,9 +93,9 @@ TEST(RecordSize, AnMp4AndAGifAt1440x1080ShowTheScaledPicture) {
     const ChildResult r = RunArgs(args, dir.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
   }
-  app::IndexedImage snapshot;
+  picture::IndexedImage snapshot;
   ASSERT_TRUE(ReadIndexedPng((dir.path() / "s.png").string(), snapshot));
-  const app::FrameSize size{1440, 1080, false};
+  const picture::FrameSize size{1440, 1080, false};
 
   const auto probe = ProbeVideo((dir.path() / "v.mp4").string());
   EXPECT_EQ(probe.at("width"), "1440");
@@ -107,7 +107,7 @@ TEST(RecordSize, AnMp4AndAGifAt1440x1080ShowTheScaledPicture) {
                                             "rgb24 - 2>/dev/null");
   const std::vector<std::uint8_t> rgb(decoded.begin(), decoded.end());
   ASSERT_EQ(rgb.size(), 1440u * 1080 * 3);
-  app::FrameFitter fitter;
+  picture::FrameFitter fitter;
   const auto& expected = fitter.Fit(snapshot, size);
   // Where a 2 x 2 block (one colour sample in 4:2:0) is of one colour, the
   // video has it within the rounding of the colour conversion; elsewhere
@@ -141,8 +141,8 @@ TEST(RecordSize, AnMp4AndAGifAt1440x1080ShowTheScaledPicture) {
   EXPECT_EQ(gif.width, 1440);
   EXPECT_EQ(gif.height, 1080);
   ASSERT_FALSE(gif.frames.empty());
-  app::IndexedImage nearest;
-  app::FitToFrameNearest(snapshot, size, nearest);
+  picture::IndexedImage nearest;
+  picture::FitToFrameNearest(snapshot, size, nearest);
   const ShownFrame& shown = gif.frames[0];
   ASSERT_EQ(shown.pixels.size(), nearest.pixels.size());
   std::size_t differ = 0;

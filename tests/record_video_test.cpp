@@ -6,9 +6,9 @@
 #include <csignal>
 #include <regex>
 
-#include "app/recorder.h"
+#include "app/record/recorder.h"
+#include "app/record/snapshot.h"
 #include "app/run.h"
-#include "app/snapshot.h"
 #include "core/vga.h"
 #include "tests/support/record_helpers.h"
 #include "tests/support/run_program.h"
@@ -23,7 +23,7 @@ constexpr double kFrameSeconds = 359200.0 / 25175000.0;
 
 // The largest difference of any colour channel between an RGB frame and the
 // snapshot scaled to 640 x 400.
-int LargestDifference(const std::vector<std::uint8_t>& rgb, const app::IndexedImage& snapshot) {
+int LargestDifference(const std::vector<std::uint8_t>& rgb, const picture::IndexedImage& snapshot) {
   int worst = 0;
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 640; ++x) {
@@ -85,7 +85,7 @@ TEST(RecordVideo, EveryRefreshIsAFrameAtTheRefreshRateIn4To3) {
     EXPECT_NEAR(duration, static_cast<double>(times.size()) * kFrameSeconds, kFrameSeconds) << c.file;
     EXPECT_NEAR(duration, 1.0, 2 * kFrameSeconds) << c.file;
 
-    app::IndexedImage look;
+    picture::IndexedImage look;
     ASSERT_TRUE(ReadIndexedPng((dir.path() / "look.png").string(), look));
     const std::vector<std::uint8_t> rgb = VideoFrameRgb(path, kLooked);
     ASSERT_EQ(rgb.size(), 640u * 400 * 3) << c.file;
@@ -167,7 +167,7 @@ TEST(RecordVideo, AMissingOrFailingFfmpegIsReportedWithoutEndingTheRun) {
     settings.ffmpeg = c.program;
     {
       app::Recorder recorder(settings);
-      app::IndexedImage picture;
+      picture::IndexedImage picture;
       picture.width = 320;
       picture.height = 200;
       picture.palette.assign(768, 0);

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/key_script.h"
-#include "app/saved_keys.h"
+#include "app/cli/key_script.h"
+#include "app/cli/saved_keys.h"
 #include "core/keys.h"
 #include "tests/support/run_program.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/when.h"
+#include "app/cli/when.h"
 #include "tests/support/run_program.h"
 
 namespace spindrel::testing {

@@ -5,8 +5,8 @@
 
 #include <sstream>
 
-#include "app/record_frame.h"
-#include "app/when.h"
+#include "app/cli/when.h"
+#include "picture/frame_fit.h"
 #include "tests/support/record_helpers.h"
 #include "tests/support/run_program.h"
 
@@ -34,11 +34,11 @@ TEST_P(StartAt, PlaysFromTheSceneAsAWholeRunAnsweredTheSameWay) {
   ASSERT_GE(trace.size(), 2u);
   EXPECT_TRUE(trace[trace.size() - 2].ends_with(" scene " + scene)) << ra.err;
 
-  app::IndexedImage first, snapshot, scaled;
+  picture::IndexedImage first, snapshot, scaled;
   ASSERT_TRUE(ReadIndexedPng((a.path() / "frames/frame000000.png").string(), first));
   ASSERT_TRUE(ReadIndexedPng((b.path() / "first.png").string(), snapshot));
-  app::ScaleToFrame(snapshot, app::kFrameWidth, app::kFrameHeightWide, scaled);
-  EXPECT_TRUE(app::SamePicture(first, scaled)) << "the first recorded frame is " << scene << "'s first picture";
+  picture::ScaleToFrame(snapshot, picture::kFrameWidth, picture::kFrameHeightWide, scaled);
+  EXPECT_TRUE(picture::SamePicture(first, scaled)) << "the first recorded frame is " << scene << "'s first picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScene, StartAt, ::testing::ValuesIn(app::kSceneNames),

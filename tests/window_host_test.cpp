@@ -12,6 +12,10 @@
 namespace spindrel::sdl {
 namespace {
 
+using picture::Aspect;
+using picture::Filter;
+using picture::FrameConverter;
+
 using spindrel::testing::ExitCodeOf;
 using spindrel::testing::TestPc;
 

@@ -261,6 +261,9 @@
   function heap() { return Module.HEAPU8; }
 
   window.spindrel = {
+    version() {
+      return Module._spindrel_version ? Module.UTF8ToString(Module._spindrel_version()) : null;
+    },
     state() {
       const seconds = Module.calledRun ? Module._spindrel_seconds() : 0;
       return { scene: state.scene, seconds, exited: state.exited, exitCode: state.exitCode };

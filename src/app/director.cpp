@@ -5,17 +5,10 @@
 #include <algorithm>
 #include <csignal>
 
-#include "app/snapshot.h"
+#include "app/record/snapshot.h"
 #include "core/machine.h"
 
 namespace spindrel::app {
-
-std::string FormatSeconds(Nanos t) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%lld.%06lld", static_cast<long long>(t / kNanosPerSecond),
-                static_cast<long long>((t % kNanosPerSecond) / 1000));
-  return buf;
-}
 
 namespace {
 
@@ -23,7 +16,7 @@ RecorderSettings RecordingSettings(const Options& options) {
   RecorderSettings settings;
   settings.announce = ::isatty(STDERR_FILENO) == 1;
   settings.progress = options.headless && settings.announce;
-  settings.frame = FrameSize{options.recordWidth, options.recordHeight, options.aspect == "square"};
+  settings.frame = picture::FrameSize{options.recordWidth, options.recordHeight, options.aspect == "square"};
   return settings;
 }
 

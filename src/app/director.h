@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_hashes.h"
-#include "app/options.h"
-#include "app/recorder.h"
-#include "app/saved_keys.h"
+#include "app/cli/options.h"
+#include "app/cli/saved_keys.h"
+#include "app/record/frame_hashes.h"
+#include "app/record/recorder.h"
 #include "core/host_port.h"
 
 namespace spindrel::app {
@@ -82,8 +82,5 @@ class Director : public HostPort, public KeyListener {
 // The key that answers a scene waiting for one when --start-at passes over
 // it; nullptr for a scene that does not wait.
 const KeyStroke* AnswerFor(std::string_view scene);
-
-// "12.345678": virtual seconds with six decimals.
-std::string FormatSeconds(Nanos t);
 
 }  // namespace spindrel::app

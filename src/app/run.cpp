@@ -3,16 +3,16 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <exception>
 #include <memory>
 
 #include "app/build_info.h"
-#include "app/cache_folder.h"
-#include "app/console_font.h"
+#include "app/cli/options.h"
 #include "app/director.h"
-#include "app/options.h"
-#include "app/paths.h"
-#include "app/recorder.h"
+#include "app/files/cache_folder.h"
+#include "app/files/console_font.h"
+#include "app/files/paths.h"
+#include "app/record/recorder.h"
+#include "app/session.h"
 #include "app/window.h"
 #include "core/machine.h"
 #include "host/headless/headless_host.h"
@@ -119,28 +119,12 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
     std::fprintf(stderr, "spindrel: cannot save keys to \"%s\": %s\n", options.saveKeys.c_str(), error.c_str());
     return 2;
   }
-  int code = 0;
-  {
-    Machine machine(director, options.opsPerSecond);
-    if (!options.saveKeys.empty()) machine.keyboard().SetListener(&director);
-    machine.romFont = font;
-    machine.fileFolder = cacheFolder;
-    machine.fixedSeed = options.seed;
-    machine.SetFollowWallClock(options.speedMax && display->RealTime());
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    try {
-      demo();
-    } catch (const ProgramExit& e) {
-      code = e.code;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "spindrel: internal error: %s\n", e.what());
-      code = 70;
-    }
-    machine.Shutdown();
-    code = director.Finish(machine, code);
-    std::fflush(stdout);
-  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  SessionSetup setup;
+  setup.font = &font;
+  setup.fileFolder = cacheFolder;
+  const int code = PlaySession(director, *display, options, setup, demo);
   display.reset();  // the window closes before the process ends
   return code;
 }

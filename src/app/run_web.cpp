@@ -7,18 +7,22 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <exception>
 #include <vector>
 
-#include "app/builtin_font.h"
-#include "app/console_font.h"
+#include "app/build_info.h"
+#include "app/cli/options.h"
 #include "app/director.h"
-#include "app/options.h"
+#include "app/files/builtin_font.h"
+#include "app/files/console_font.h"
 #include "app/run.h"
+#include "app/session.h"
 #include "core/machine.h"
 #include "host/web/web_host.h"
 
 EM_JS(void, PageEnded, (int code), { Module.page.ended(code); });
+
+// The version line, for the page's script interface.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* spindrel_version() { return spindrel::app::VersionLine(); }
 
 namespace spindrel::app {
 namespace {
@@ -33,7 +37,7 @@ constexpr const char* kFilesFolder = "/spindrel";
 int RunProgram(int argc, char** argv, DemoProc demo) {
   Options options;
   std::string error;
-  if (!ParseCommandLine(argc, argv, options, error)) {
+  if (!ParseCommandLine(argc, argv, options, error, CommandLine::kPage)) {
     std::fprintf(stderr, "spindrel: %s\n", error.c_str());
     PageEnded(2);
     return 2;
@@ -53,26 +57,10 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
   // The host outlives the program: the page reads the last picture from it.
   auto* display = new web::WebHost(options.headless);
   Director director(*display, options, stderr);
-  int code = 0;
-  {
-    Machine machine(director, options.opsPerSecond);
-    machine.romFont = font;
-    machine.fixedSeed = options.seed;
-    machine.SetFollowWallClock(options.speedMax && display->RealTime());
-    try {
-      demo();
-    } catch (const ProgramExit& e) {
-      code = e.code;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "spindrel: internal error: %s\n", e.what());
-      code = 70;
-    }
-    machine.Shutdown();
-    code = director.Finish(machine, code);
-    display->Ended(machine);
-    std::fflush(stdout);
-    std::fflush(stderr);
-  }
+  SessionSetup setup;
+  setup.font = &font;
+  setup.atEnd = [display](const Machine& machine) { display->Ended(machine); };
+  const int code = PlaySession(director, *display, options, setup, demo);
   PageEnded(code);
   return code;
 }

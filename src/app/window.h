@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/options.h"
+#include "app/cli/options.h"
 #include "core/host_port.h"
 
 namespace spindrel::app {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/recorder.h"
-#include "app/snapshot.h"
+#include "app/record/recorder.h"
+#include "app/record/snapshot.h"
 #include "app/window.h"
 #include "host/sdl/sdl_host.h"
 
@@ -69,10 +69,10 @@ std::unique_ptr<HostPort> MakeWindowHost(const Options& options, std::string& er
   sdl::WindowConfig config;
   config.fullscreen = options.fullscreen;
   config.scale = options.scale;
-  config.filter = options.filter == "nearest"  ? sdl::Filter::kNearest
-                  : options.filter == "linear" ? sdl::Filter::kLinear
-                                               : sdl::Filter::kSharp;
-  config.aspect = options.aspect == "square" ? sdl::Aspect::kSquare : sdl::Aspect::kCrt;
+  config.filter = options.filter == "nearest"  ? picture::Filter::kNearest
+                  : options.filter == "linear" ? picture::Filter::kLinear
+                                               : picture::Filter::kSharp;
+  config.aspect = options.aspect == "square" ? picture::Aspect::kSquare : picture::Aspect::kCrt;
   config.vsync = options.vsync;
   config.renderer = options.renderer == "gpu"       ? sdl::Renderer::kGpu
                     : options.renderer == "surface" ? sdl::Renderer::kSurface

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/png_writer.h"
+#include "app/record/png_writer.h"
 #include "core/machine.h"
 
 namespace spindrel::testing {
@@ -106,7 +106,7 @@ inline DecodedGif DecodeGif(const std::string& path) {
 // height); the frame's palette starts with the display's, any rest is black.
 // On a mismatch `why` says where.
 inline bool ShowsDisplay(const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& palette, int width,
-                         int height, const app::IndexedImage& display, std::string* why = nullptr) {
+                         int height, const picture::IndexedImage& display, std::string* why = nullptr) {
   if (palette.size() < display.palette.size() ||
       !std::equal(display.palette.begin(), display.palette.end(), palette.begin())) {
     if (why) *why = "palette differs";
@@ -134,7 +134,7 @@ inline bool ShowsDisplay(const std::vector<std::uint8_t>& pixels, const std::vec
 inline int Centiseconds(Nanos t) { return static_cast<int>((t + 5'000'000) / 10'000'000); }
 
 // A picture the display showed from a virtual time on.
-using Shown = std::pair<Nanos, app::IndexedImage>;
+using Shown = std::pair<Nanos, picture::IndexedImage>;
 
 // Checks a GIF recorded from `origin` to `end` against what the display
 // showed: the delays add up to the length (to the centisecond), no frame but
@@ -177,7 +177,7 @@ inline std::uint32_t Get32(const std::uint8_t* p) {
 }
 
 // Reads an 8-bit indexed, non-interlaced PNG (what this program writes).
-inline bool ReadIndexedPng(const std::string& path, app::IndexedImage& image) {
+inline bool ReadIndexedPng(const std::string& path, picture::IndexedImage& image) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
   if (bytes.size() < 8 || bytes[1] != 'P') return false;

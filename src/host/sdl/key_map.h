@@ -1,14 +1,16 @@
-// Keys of the window's keyboard as the PC BIOS reports them. Keys are taken by
-// physical position, as on a US PC keyboard, whatever the desktop's layout:
-// a character code with its scan code, or 0 and the scan code for keys
-// without a character. A few keys belong to the window and never reach the
-// demo.
+// The window's keys: each SDL scancode stands for a position of the PC
+// keyboard (host/pc_keyboard.h), whatever the desktop's layout, and gives the
+// codes the BIOS gives for it. A few keys belong to the window and never
+// reach the demo.
 #pragma once
 
 #include <SDL2/SDL_keyboard.h>
 #include <SDL2/SDL_scancode.h>
 
+#include <span>
+
 #include "core/keyboard.h"
+#include "host/pc_keyboard.h"
 
 namespace spindrel::sdl {
 
@@ -33,5 +35,10 @@ KeyAction TranslateKey(SDL_Scancode key, Uint16 mod);
 // True for Shift, Ctrl, Alt, the lock keys and the like, which do nothing on
 // their own.
 bool IsModifierKey(SDL_Scancode key);
+
+// The position a scancode stands for (PcKey::kNone for keys the PC had not).
+host::PcKey PcKeyOf(SDL_Scancode key);
+// Every scancode the window knows, with its position.
+std::span<const host::KeyPosition<SDL_Scancode>> KeyPositions();
 
 }  // namespace spindrel::sdl

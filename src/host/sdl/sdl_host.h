@@ -1,5 +1,8 @@
 // The window: shows the virtual PC's display in an SDL2 window, feeds the
 // window's keys into its keyboard, and holds its clock to the wall clock.
+// Its parts: window_open.cpp (starting SDL, the renderer's choice),
+// window_events.cpp (events and keys), window_draw*.cpp (the picture, on the
+// surface or through the renderer), window_pacing.cpp (the wall clock).
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -10,12 +13,12 @@
 #include <vector>
 
 #include "core/host_port.h"
-#include "host/picture_layout.h"
-#include "host/picture_scaler.h"
-#include "host/sdl/frame_converter.h"
-#include "host/sdl/frame_delay.h"
-#include "host/sdl/frame_pacer.h"
+#include "host/pacing/frame_delay.h"
+#include "host/pacing/frame_pacer.h"
 #include "host/sdl/key_map.h"
+#include "picture/frame_converter.h"
+#include "picture/layout.h"
+#include "picture/scaler.h"
 
 namespace spindrel::sdl {
 
@@ -39,8 +42,8 @@ struct WindowConfig {
   std::string title = "Spindrel";
   bool fullscreen = false;
   int scale = 0;  // first size as a multiple of 320 x 240; 0 picks one
-  Filter filter = Filter::kSharp;
-  Aspect aspect = Aspect::kCrt;
+  picture::Filter filter = picture::Filter::kSharp;
+  picture::Aspect aspect = picture::Aspect::kCrt;
   bool vsync = false;
   // kAuto: the GPU renderer when there is a graphics card (a DRI render node,
   // and OpenGL not rasterised by the processor) or when SDL_RENDER_DRIVER
@@ -121,7 +124,6 @@ class SdlHost : public HostPort {
   void DrawOnSurface();
   void Present();
   bool EnsurePrescaleTarget(int w, int h);
-  bool CursorOn(const Machine& machine) const;
 
   WindowConfig config_;
   std::string title_;  // the title bar: the program and the scene playing
@@ -129,20 +131,20 @@ class SdlHost : public HostPort {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;    // streaming, 720 x 400, the picture top-left
   SDL_Texture* prescaled_ = nullptr;  // render target of the sharp filter
-  Size prescaledSize_;
+  picture::Size prescaledSize_;
   bool sdlStarted_ = false;
 
   bool onSurface_ = false;
-  PictureScaler scaler_;
+  picture::PictureScaler scaler_;
   std::vector<std::uint32_t> converted_;  // the picture, for drawing on the surface
   bool barsStale_ = true;                 // the whole window needs painting
   std::vector<std::uint8_t> dirty_;       // picture rows changed since last drawn
   bool fullUpdate_ = false;               // send the whole window at the next present
   std::vector<SDL_Rect> updateRects_;     // or these parts of it
 
-  FrameConverter converter_;
-  FramePacer pacer_;
-  FrameDelay delay_;
+  picture::FrameConverter converter_;
+  host::FramePacer pacer_;
+  host::FrameDelay delay_;
   bool frameDelay_ = false;
   Nanos workStart_ = 0;  // wall time the machine was handed back; 0: not yet
   PresentCounts counts_;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/text_render.h"
+#include "picture/text_render.h"
 
 // The page's side (web/page.js), reached through Module.page.
 // The picture (RGBA, in the program's memory until the next one) is new.
@@ -21,9 +21,6 @@ EM_ASYNC_JS(void, PageYield, (), { await Module.page.nextTask(); });
 namespace spindrel::web {
 namespace {
 
-// The text cursor blinks with the refresh: 8 refreshes on, 8 off, as in the
-// window.
-constexpr std::uint64_t kCursorBlinkRefreshes = 8;
 // In fast mode the page gets control back this often (wall time), and the
 // picture is drawn at most this often.
 constexpr Nanos kFastYieldEvery = 10 * kNanosPerMilli;
@@ -33,22 +30,13 @@ constexpr int kHiddenPollMs = 250;
 
 Nanos Wall() { return static_cast<Nanos>(emscripten_get_now() * 1e6); }
 
-std::uint32_t Rgba(const DacTable& dac, int index) {
-  // 6-bit DAC values to 8 bits as the window shows them; bytes R, G, B, A.
-  auto c = [&](int k) {
-    const std::uint32_t v = dac[index * 3 + k] & 63u;
-    return (v << 2) | (v >> 4);
-  };
-  return c(0) | (c(1) << 8) | (c(2) << 16) | 0xFF000000u;
-}
-
 }  // namespace
 
 WebHost* WebHost::current_ = nullptr;
 
 WebHost::WebHost(bool fast) : fast_(fast) {
   current_ = this;
-  rgba_.reserve(kTextWidth * kTextHeight);  // stays in place: the page reads it later
+  rgba_.reserve(picture::kTextWidth * picture::kTextHeight);  // stays in place: the page reads it later
 }
 
 WebHost::~WebHost() {
@@ -119,46 +107,13 @@ void WebHost::PumpKeys(Machine& machine) {
 }
 
 void WebHost::Show(const Machine& machine, bool force) {
-  const VideoMode mode = machine.mode();
-  const int cursor = mode == VideoMode::kText && (machine.refreshCount() / kCursorBlinkRefreshes) % 2 == 0
-                         ? machine.text().cursorRow() * TextScreen::kColumns + machine.text().cursorCol()
-                         : -1;
-  std::vector<TextCell> cells;
-  if (mode == VideoMode::kText) {
-    cells.reserve(TextScreen::kColumns * TextScreen::kRows);
-    for (int r = 0; r < TextScreen::kRows; ++r) {
-      for (int c = 0; c < TextScreen::kColumns; ++c) cells.push_back(machine.text().cell(r, c));
-    }
-  }
-  const auto sameCells = [&] {
-    return cells.size() == shownText_.size() &&
-           std::equal(cells.begin(), cells.end(), shownText_.begin(),
-                      [](const TextCell& a, const TextCell& b) { return a.ch == b.ch && a.attr == b.attr; });
-  };
-  const bool unchanged = shownAny_ && mode == shownMode_ && machine.dac() == shownDac_ &&
-                         (mode == VideoMode::kMode13h ? std::memcmp(shownVram_.data(), machine.vram.data(), 64000) == 0
-                                                      : (sameCells() && cursor == shownCursor_));
-  if (unchanged && !force) return;
-  shownAny_ = true;
-  shownMode_ = mode;
-  shownDac_ = machine.dac();
-  shownCursor_ = cursor;
-  shownVram_.assign(machine.vram.begin(), machine.vram.begin() + 64000);
-  shownText_ = std::move(cells);
-
-  std::array<std::uint32_t, 256> lookup{};
-  for (int i = 0; i < 256; ++i) lookup[i] = Rgba(machine.dac(), i);
-  if (mode == VideoMode::kMode13h) {
-    rgba_.resize(320 * 200);
-    for (int i = 0; i < 320 * 200; ++i) rgba_[i] = lookup[machine.vram[i]];
-    PageDraw(rgba_.data(), 320, 200);
-  } else {
-    textPixels_.resize(kTextWidth * kTextHeight);
-    RenderTextScreen(machine.text(), machine.romFont, cursor >= 0, textPixels_.data());
-    rgba_.resize(kTextWidth * kTextHeight);
-    for (std::size_t i = 0; i < rgba_.size(); ++i) rgba_[i] = lookup[textPixels_[i]];
-    PageDraw(rgba_.data(), kTextWidth, kTextHeight);
-  }
+  const bool cursor = picture::CursorShown(machine);
+  if (!force && !converter_.Changed(machine, cursor)) return;
+  const int width = picture::FrameConverter::WidthOf(machine.mode());
+  const int height = picture::FrameConverter::HeightOf(machine.mode());
+  rgba_.resize(static_cast<std::size_t>(width) * height);
+  converter_.Convert(machine, cursor, rgba_.data(), width);
+  PageDraw(rgba_.data(), width, height);
 }
 
 void WebHost::Capture(const Machine& machine, PictureState& out) {

@@ -13,8 +13,9 @@
 
 #include "core/host_port.h"
 #include "core/machine.h"
-#include "host/sdl/frame_pacer.h"
+#include "host/pacing/frame_pacer.h"
 #include "host/web/key_map.h"
+#include "picture/frame_converter.h"
 
 namespace spindrel::web {
 
@@ -59,20 +60,14 @@ class WebHost : public HostPort {
 
   static WebHost* current_;
   bool fast_;
-  sdl::FramePacer pacer_;
+  host::FramePacer pacer_;
   Nanos lastYield_ = 0;
   Nanos lastDraw_ = 0;
   std::deque<KeyAction> keys_;
 
   // What the canvas shows, so that an unchanged picture is not drawn again.
-  bool shownAny_ = false;
-  VideoMode shownMode_ = VideoMode::kText;
-  std::vector<std::uint8_t> shownVram_;
-  DacTable shownDac_{};
-  std::vector<TextCell> shownText_;
-  int shownCursor_ = -1;
+  picture::FrameConverter converter_{picture::PixelOrder::kRgbaBytes};
   std::vector<std::uint32_t> rgba_;
-  std::vector<std::uint8_t> textPixels_;
 
   const Machine* machine_ = nullptr;  // while the program runs
   PictureState picture_;

@@ -1,0 +1,360 @@
+#include "app/cli/options.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "app/record/record_format.h"
+#include "core/clock.h"
+
+namespace spindrel::app {
+
+std::string UsageText() {
+  return R"(Usage: spindrel [OPTION]...
+Plays the Spindrel demo: seven scenes and an interactive line toy, as a 1990s
+PC with a VGA card showed them. With no options it opens a window.
+
+Running:
+  --headless              no window; the virtual clock runs as fast as the
+                          host allows (stops after one hour of virtual time
+                          unless --until says otherwise)
+  --keys FILE             key script, one "WHEN KEY [KEY ...]" per line;
+                          '-' reads standard input
+  --key 'WHEN KEYS'       one key-script line; repeatable
+  --seed N                random seed (default: from the clock)
+  --speed NAME|OPS        emulated machine: 386, 486 (default), pentium, max,
+                          or a number of operations per second
+  --snapshot WHEN:FILE    save the display at WHEN as .png or .txt; repeatable
+  --trace                 print scene starts and the exit on stderr
+  --until WHEN            stop the run at WHEN (exit code 0)
+  --record FILE           record the display in virtual time, every refresh:
+                          FILE.gif, FILE.mp4, .mkv or .webm (made by ffmpeg),
+                          or a folder (end it with /) of numbered PNG pictures
+  --from WHEN             begin the recording at WHEN (default: the start)
+  --record-size WxH       frame size of the recording, e.g. 1440x1080: the
+                          picture 4:3 (or square with --aspect square), sharp
+                          scaled, centred on black (default: 640x400 for
+                          videos and pictures, 640x480 for GIF)
+  --save-keys FILE        write every key that entered the keyboard buffer,
+                          with its virtual time, as a key script that
+                          replays the session (with the seed and speed it
+                          names)
+  --start-at SCENE        play from SCENE: the scenes before it run unshown
+                          at full speed, each answered as soon as it can be
+                          left
+  --font FILE             8x16 console font (PSF1 or PSF2, gzip or plain)
+  --cache-dir DIR         keep the cache files PLASMA.IMG and MANDEL.IMG in
+                          DIR (default: the current directory); @user-cache
+                          is $XDG_CACHE_HOME/spindrel or ~/.cache/spindrel,
+                          created when missing
+  --frame-hashes FILE     write a hash of the picture and of the palette for
+                          every display refresh (to compare whole runs)
+
+Window:
+  --fullscreen            start in fullscreen
+  --scale N               first window size as a multiple of 320x240
+  --filter nearest|sharp|linear   scaling (default sharp)
+  --aspect 4:3|square     picture shape (default 4:3, as on a CRT); also
+                          for --record-size
+  --vsync                 present at the monitor's rate
+  --renderer auto|gpu|surface   gpu: SDL's renderer scales the picture on
+                          the graphics card; surface: scaled in memory into
+                          the window's own pixels, OpenGL never loaded;
+                          auto (default): gpu with a graphics card, surface
+                          without one (or where OpenGL runs on the processor)
+
+  --help                  show this help and exit
+  --version               show the version and exit
+
+WHEN is 12.5s or 250ms (virtual time since start), SCENE or SCENE+1.5s
+(relative to the first start of that scene), or for snapshots "exit".
+Scenes: )" +
+         SceneNameList() + R"(
+Keys: Esc Enter Space Tab Backspace Up Down Left Right Home End PgUp PgDn Ins
+Del F1..F12 Ctrl-A..Ctrl-Z Alt-A..Alt-Z Alt-0..Alt-9 Ctrl-Break, any printable
+character, "text" to type a string, and Code-C-S for any character code C and
+scan code S. A line "WHEN stop" ends the run at WHEN.
+
+Exit status: 0 at the end of the demo or on a quit key; 2 for a usage error;
+1 when there is no display or console font, or a snapshot or the recording
+could not be made; 100, 101 or a DOS error number (2, 3, 4, 5) when a cache
+file fails; 124 when a headless run reaches one hour of virtual time; 255
+after Ctrl-Break; 130 or 143 after SIGINT or SIGTERM.
+)";
+}
+
+namespace {
+
+bool ParseSpeed(const std::string& value, Options& o, std::string& error) {
+  o.speedName = value;
+  if (value == "386")
+    o.opsPerSecond = kSpeed386;
+  else if (value == "486")
+    o.opsPerSecond = kSpeed486;
+  else if (value == "pentium")
+    o.opsPerSecond = kSpeedPentium;
+  else if (value == "max") {
+    o.opsPerSecond = kSpeedMax;
+    o.speedMax = true;
+  } else {
+    char* end = nullptr;
+    const long long n = std::strtoll(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || n < 1000 || n > kSpeedMax) {
+      error = "--speed: expected 386, 486, pentium, max or operations per second (1000.." + std::to_string(kSpeedMax) +
+              "), not \"" + value + "\"";
+      return false;
+    }
+    o.opsPerSecond = n;
+  }
+  return true;
+}
+
+// "WxH": even, 320x200 up to 7680x4320.
+bool ParseRecordSize(const std::string& value, Options& o, std::string& error) {
+  const auto x = value.find('x');
+  char* end = nullptr;
+  long w = -1;
+  long h = -1;
+  if (x != std::string::npos && x > 0 && x + 1 < value.size()) {
+    const std::string ws = value.substr(0, x);
+    const std::string hs = value.substr(x + 1);
+    w = std::strtol(ws.c_str(), &end, 10);
+    if (*end != '\0' || !std::isdigit(static_cast<unsigned char>(ws[0]))) w = -1;
+    h = std::strtol(hs.c_str(), &end, 10);
+    if (*end != '\0' || !std::isdigit(static_cast<unsigned char>(hs[0]))) h = -1;
+  }
+  if (w < 0 || h < 0) {
+    error = "--record-size: expected WIDTHxHEIGHT (e.g. 1440x1080), not \"" + value + "\"";
+    return false;
+  }
+  if (w < 320 || h < 200 || w > 7680 || h > 4320) {
+    error = "--record-size: " + value + " is out of range (320x200 up to 7680x4320)";
+    return false;
+  }
+  if (w % 2 != 0 || h % 2 != 0) {
+    error = "--record-size: width and height must be even (video encoders need it), not " + value;
+    return false;
+  }
+  o.recordWidth = static_cast<int>(w);
+  o.recordHeight = static_cast<int>(h);
+  return true;
+}
+
+// The options the page's URL parameters stand for; the page has no files,
+// window or recordings of its own for the others.
+bool PageTakes(const std::string& arg) {
+  for (const char* option : {"--trace", "--seed", "--speed", "--headless", "--until", "--keys", "--key"}) {
+    if (arg == option) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, CommandLine kind) {
+  o.opsPerSecond = kSpeed486;
+  int keyLine = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool hasInline = false;
+    if (arg.starts_with("--")) {
+      if (const auto eq = arg.find('='); eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        hasInline = true;
+      }
+    }
+    if (kind == CommandLine::kPage && !PageTakes(arg)) {
+      error = arg + " has no use in the page; its parameters are seed=, speed=, keys=, fast=1 and until=";
+      return false;
+    }
+    auto needValue = [&]() -> bool {
+      if (hasInline) return true;
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+      return true;
+    };
+    auto noValue = [&]() -> bool {
+      if (hasInline) {
+        error = arg + " takes no value";
+        return false;
+      }
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      if (!noValue()) return false;
+      o.help = true;
+    } else if (arg == "--version") {
+      if (!noValue()) return false;
+      o.version = true;
+    } else if (arg == "--headless") {
+      if (!noValue()) return false;
+      o.headless = true;
+    } else if (arg == "--trace") {
+      if (!noValue()) return false;
+      o.trace = true;
+    } else if (arg == "--fullscreen") {
+      if (!noValue()) return false;
+      o.fullscreen = true;
+    } else if (arg == "--vsync") {
+      if (!noValue()) return false;
+      o.vsync = true;
+    } else if (arg == "--keys") {
+      if (!needValue()) return false;
+      std::string text;
+      if (value == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), {});
+      } else {
+        std::ifstream in(value, std::ios::binary);
+        if (!in) {
+          error = "--keys: cannot read \"" + value + "\"";
+          return false;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), {});
+      }
+      if (!ParseKeyScript(text, value == "-" ? "stdin" : value, o.script, error)) return false;
+    } else if (arg == "--key") {
+      if (!needValue()) return false;
+      ++keyLine;
+      if (!ParseKeyScriptLine(value, "--key #" + std::to_string(keyLine), o.script, error)) return false;
+    } else if (arg == "--seed") {
+      if (!needValue()) return false;
+      char* end = nullptr;
+      const unsigned long long n = std::strtoull(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || value[0] == '-' || n > 0xFFFFFFFFull) {
+        error = "--seed: expected a number 0..4294967295, not \"" + value + "\"";
+        return false;
+      }
+      o.seed = static_cast<std::uint32_t>(n);
+    } else if (arg == "--speed") {
+      if (!needValue() || !ParseSpeed(value, o, error)) return false;
+    } else if (arg == "--snapshot") {
+      if (!needValue()) return false;
+      const auto colon = value.find(':');
+      if (colon == std::string::npos || colon + 1 == value.size()) {
+        error = "--snapshot: expected WHEN:FILE, not \"" + value + "\"";
+        return false;
+      }
+      std::string why;
+      auto when = ParseWhen(std::string_view(value).substr(0, colon), true, why);
+      if (!when) {
+        error = "--snapshot: " + why;
+        return false;
+      }
+      std::string path = value.substr(colon + 1);
+      if (!path.ends_with(".png") && !path.ends_with(".txt")) {
+        error = "--snapshot: the file must end in .png or .txt, not \"" + path + "\"";
+        return false;
+      }
+      o.snapshots.push_back(SnapshotRequest{*when, path});
+    } else if (arg == "--until") {
+      if (!needValue()) return false;
+      std::string why;
+      auto when = ParseWhen(value, false, why);
+      if (!when) {
+        error = "--until: " + why;
+        return false;
+      }
+      o.until = *when;
+    } else if (arg == "--record") {
+      if (!needValue()) return false;
+      std::string why;
+      if (!RecordFormatOf(value, why)) {
+        error = "--record: " + why;
+        return false;
+      }
+      o.record = value;
+    } else if (arg == "--from") {
+      if (!needValue()) return false;
+      std::string why;
+      auto when = ParseWhen(value, false, why);
+      if (!when) {
+        error = "--from: " + why;
+        return false;
+      }
+      o.recordFrom = *when;
+    } else if (arg == "--record-size") {
+      if (!needValue() || !ParseRecordSize(value, o, error)) return false;
+    } else if (arg == "--save-keys") {
+      if (!needValue()) return false;
+      if (value.empty()) {
+        error = "--save-keys needs a file name";
+        return false;
+      }
+      o.saveKeys = value;
+    } else if (arg == "--start-at") {
+      if (!needValue()) return false;
+      if (!IsSceneName(value)) {
+        error = "--start-at: unknown scene \"" + value +
+                "\" (scenes: signature title one orbit1 three orbit2 plasma mandel intro toy credits)";
+        return false;
+      }
+      o.startAt = value;
+    } else if (arg == "--font") {
+      if (!needValue()) return false;
+      o.fontPath = value;
+    } else if (arg == "--cache-dir") {
+      if (!needValue()) return false;
+      if (value.empty()) {
+        error = "--cache-dir: expected a folder or @user-cache, not an empty name";
+        return false;
+      }
+      o.cacheDir = value;
+    } else if (arg == "--frame-hashes") {
+      if (!needValue()) return false;
+      o.frameHashes = value;
+    } else if (arg == "--scale") {
+      if (!needValue()) return false;
+      char* end = nullptr;
+      const long n = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || n < 1 || n > 16) {
+        error = "--scale: expected 1..16, not \"" + value + "\"";
+        return false;
+      }
+      o.scale = static_cast<int>(n);
+    } else if (arg == "--filter") {
+      if (!needValue()) return false;
+      if (value != "nearest" && value != "sharp" && value != "linear") {
+        error = "--filter: expected nearest, sharp or linear, not \"" + value + "\"";
+        return false;
+      }
+      o.filter = value;
+    } else if (arg == "--aspect") {
+      if (!needValue()) return false;
+      if (value != "4:3" && value != "square") {
+        error = "--aspect: expected 4:3 or square, not \"" + value + "\"";
+        return false;
+      }
+      o.aspect = value;
+    } else if (arg == "--renderer") {
+      if (!needValue()) return false;
+      if (value != "auto" && value != "gpu" && value != "surface") {
+        error = "--renderer: expected auto, gpu or surface, not \"" + value + "\"";
+        return false;
+      }
+      o.renderer = value;
+    } else {
+      error = "unknown option \"" + arg + "\"";
+      return false;
+    }
+  }
+  if (o.recordFrom && o.record.empty()) {
+    error = "--from needs --record";
+    return false;
+  }
+  if (o.recordWidth != 0 && o.record.empty()) {
+    error = "--record-size needs --record";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace spindrel::app

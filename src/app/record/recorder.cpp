@@ -1,0 +1,192 @@
+#include "app/record/recorder.h"
+
+#include <sys/stat.h>
+
+#include "app/cli/when.h"
+#include "app/files/paths.h"
+#include "app/record/ffmpeg_pipe.h"
+#include "app/record/png_sequence.h"
+#include "app/record/snapshot.h"
+#include "picture/frame_fit.h"
+
+namespace spindrel::app {
+namespace {
+
+std::unique_ptr<RecordSink> MakeSink(RecordFormat format, const RecorderSettings& settings) {
+  switch (format) {
+    case RecordFormat::kGif: return std::make_unique<GifWriter>(settings.gifMinDelay, settings.frame);
+    case RecordFormat::kPngSequence: return std::make_unique<PngSequence>(settings.frame);
+    default: return std::make_unique<FfmpegSink>(format, settings.ffmpeg, settings.frame);
+  }
+}
+
+}  // namespace
+
+Recorder::Recorder(RecorderSettings settings) : settings_(std::move(settings)), announce_(settings_.announce) {}
+
+Recorder::~Recorder() {
+  if (active()) Finish();
+}
+
+bool Recorder::Start(const std::string& path, const Machine& machine, Nanos now) {
+  return Start(path, picture::CaptureDisplay(machine), now);
+}
+
+bool Recorder::Start(const std::string& path, const picture::IndexedImage& display, Nanos now) {
+  if (active()) Stop(now);
+  path_ = path;
+  failed_ = false;
+  std::string error;
+  const auto format = RecordFormatOf(path, error);
+  if (format) {
+    sink_ = MakeSink(*format, settings_);
+    if (!sink_->Open(path, error)) sink_.reset();
+  }
+  if (!sink_) {
+    std::fprintf(settings_.log, "spindrel: cannot record to \"%s\": %s\n", path.c_str(), error.c_str());
+    failed_ = true;
+    return false;
+  }
+  origin_ = now;
+  lastAt_ = now;
+  pending_ = display;
+  pendingStart_ = 0;
+  pendingRefreshes_ = 1;
+  wroteAny_ = false;
+  refreshes_ = 1;
+  if (announce_) std::fprintf(settings_.log, "spindrel: recording to \"%s\"\n", path.c_str());
+  return true;
+}
+
+void Recorder::AddFrame(const Machine& machine, Nanos now) {
+  if (!active() || now < lastAt_) return;
+  AddPicture(picture::CaptureDisplay(machine), now, machine.currentScene());
+}
+
+void Recorder::AddPicture(const picture::IndexedImage& display, Nanos now, std::string_view scene) {
+  if (!active() || now < lastAt_) return;
+  if (now == origin_) {
+    pending_ = display;  // the same moment as the first picture
+    return;
+  }
+  lastAt_ = now;
+  ++refreshes_;
+  if (picture::SamePicture(display, pending_)) {
+    ++pendingRefreshes_;
+  } else {
+    std::string error;
+    if (!sink_->Write(pending_, pendingStart_, pendingRefreshes_, error)) {
+      Fail(error);
+      return;
+    }
+    wroteAny_ = true;
+    pending_ = display;
+    pendingStart_ = now - origin_;
+    pendingRefreshes_ = 1;
+  }
+  if (settings_.progress) ShowProgress(scene, now);
+}
+
+bool Recorder::Stop(Nanos end) {
+  if (!active()) return !failed_;
+  const Nanos length = std::max<Nanos>(end - origin_, 0);
+  // A refresh at the very end was never on screen.
+  if (lastAt_ == end && lastAt_ != origin_) {
+    --pendingRefreshes_;
+    --refreshes_;
+  }
+  std::string error;
+  bool ok = true;
+  if (pendingRefreshes_ > 0 || !wroteAny_) {
+    ok = sink_->Write(pending_, pendingStart_, std::max(pendingRefreshes_, 1), error);
+  }
+  if (ok) ok = sink_->Finish(length, error);
+  const std::uint64_t frames = sink_->framesWritten();
+  ClearProgress();
+  sink_.reset();
+  if (!ok) {
+    std::fprintf(settings_.log, "spindrel: recording \"%s\" failed: %s\n", path_.c_str(), error.c_str());
+    failed_ = true;
+    return false;
+  }
+  if (announce_) {
+    const std::string seconds = FormatSeconds(length);
+    std::fprintf(settings_.log, "spindrel: recorded \"%s\": %s s, %llu display refreshes in %llu frames\n",
+                 path_.c_str(), seconds.substr(0, seconds.size() - 4).c_str(),
+                 static_cast<unsigned long long>(refreshes_), static_cast<unsigned long long>(frames));
+  }
+  announce_ = settings_.announce;
+  return true;
+}
+
+void Recorder::Toggle(const Machine& machine, Nanos now) {
+  if (active()) {
+    Stop(now);
+    return;
+  }
+  announce_ = true;
+  if (!Start(NewRecordingPath(settings_.ffmpeg), machine, now)) announce_ = settings_.announce;
+}
+
+void Recorder::Fail(const std::string& why) {
+  ClearProgress();
+  std::fprintf(settings_.log, "spindrel: recording \"%s\" stopped: %s\n", path_.c_str(), why.c_str());
+  sink_.reset();
+  failed_ = true;
+  announce_ = settings_.announce;
+}
+
+void Recorder::ShowProgress(std::string_view scene, Nanos now) {
+  const auto wall = std::chrono::steady_clock::now();
+  if (progressShown_ && wall - lastProgress_ < std::chrono::milliseconds(100)) return;
+  lastProgress_ = wall;
+  const std::string t = FormatSeconds(now);
+  std::fprintf(settings_.log, "\rrecording %s: %.*s at %s s, %llu frames\x1b[K", path_.c_str(),
+               static_cast<int>(scene.size()), scene.data(), t.substr(0, t.size() - 4).c_str(),
+               static_cast<unsigned long long>(refreshes_));
+  std::fflush(settings_.log);
+  progressShown_ = true;
+}
+
+void Recorder::ClearProgress() {
+  if (!progressShown_) return;
+  std::fputs("\r\x1b[K", settings_.log);
+  std::fflush(settings_.log);
+  progressShown_ = false;
+}
+
+std::string NewRecordingPath(const std::string& ffmpeg) {
+  const char* ext = ProgramFound(ffmpeg) ? ".mp4" : ".gif";
+  std::string name;
+  for (int n = 1;; ++n) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "spindrel-%03d%s", n, ext);
+    name = buf;
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 || n >= 99999) return name;
+  }
+}
+
+bool CheckRecordTarget(const std::string& path, std::string& error, bool& missingProgram, const std::string& ffmpeg) {
+  missingProgram = false;
+  const auto format = RecordFormatOf(path, error);
+  if (!format) return false;
+  if (*format == RecordFormat::kPngSequence) {
+    const std::string dir = WithoutTrailingSlashes(path);
+    if (IsFolder(dir)) return FolderWritable(dir, error);
+    if (PathExists(dir)) {
+      error = "\"" + dir + "\" is a file, not a folder";
+      return false;
+    }
+    return FolderWritable(ParentOf(dir), error);
+  }
+  if (!FolderWritable(ParentOf(path), error)) return false;
+  if (IsVideo(*format) && !ProgramFound(ffmpeg)) {
+    missingProgram = true;
+    error = "the " + ffmpeg + " program, which makes the video, was not found (install the Debian package ffmpeg)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace spindrel::app

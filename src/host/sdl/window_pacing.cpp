@@ -1,0 +1,110 @@
+// The window's pace: each refresh shown when it comes due on the wall
+// clock, the machine handed back as late as is safe to compute the next one,
+// sleeping (and answering window events) in between, and pauses.
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "core/machine.h"
+#include "host/sdl/sdl_host.h"
+
+namespace spindrel::sdl {
+namespace {
+
+// The longest single wait for window events, so that a signal is noticed
+// soon even when the window is quiet.
+constexpr int kMaxWaitMs = 50;
+
+}  // namespace
+
+Nanos SdlHost::WallClock() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool SdlHost::Ending() const { return exitRequested_ || Machine::pendingSignal != 0; }
+
+void SdlHost::Refresh(Machine& machine, Nanos now) {
+  PumpEvents(machine);
+  Nanos due = 0;
+  bool prepared = false;
+  for (;;) {
+    if (Ending()) return;
+    if (paused_) WaitWhilePaused(machine, now);
+    if (Ending()) return;
+    if (!prepared) {
+      // The picture is drawn while there is time; only handing it to the
+      // display waits for the refresh to come due.
+      Prepare(machine);
+      prepared = true;
+      if (workStart_ != 0) delay_.Measured(workStart_, WallClock());
+      workStart_ = 0;
+    }
+    due = pacer_.Schedule(now, WallClock());
+    SleepUntil(machine, due);
+    if (!paused_) break;
+  }
+  if (Ending()) return;
+  ShowRefresh(machine, due);
+  HandBack(machine);
+}
+
+void SdlHost::ShowRefresh(Machine& machine, Nanos due) {
+  const Nanos wall = WallClock();
+  if (!pacer_.TakeFrame(due, wall)) {
+    ++counts_.dropped;
+    return;
+  }
+  // With vsync a present waits for the monitor: offer it at most one
+  // picture per monitor refresh.
+  if (vsyncOn_ && wall - lastPresent_ < monitorPeriod_ / 2) return;
+  // A picture that changed during the wait (a resized window) is drawn now.
+  if (!Show(machine)) return;
+  ++counts_.presented;
+  if (lastPresent_ - due > PresentCounts::kLateAfter) ++counts_.late;
+}
+
+void SdlHost::HandBack(Machine& machine) {
+  const Nanos shown = WallClock();
+  Nanos wake = shown;
+  if (frameDelay_ && !paused_ && !Ending()) {
+    // The keys that arrive until then are seen by the next refresh's work.
+    wake = std::max(shown, delay_.WakeAt(pacer_.WallAt(Machine::RefreshTime(machine.refreshCount()))));
+    SleepUntil(machine, wake);
+  }
+  // Waking late counts as part of the work; a pause or the end cuts the wait short.
+  workStart_ = std::min(WallClock(), wake);
+}
+
+void SdlHost::SleepUntil(Machine& machine, Nanos until) {
+  for (;;) {
+    if (Ending() || paused_) return;
+    const Nanos left = until - WallClock();
+    if (left <= 0) return;
+    if (left >= kNanosPerMilli) {
+      const int ms = static_cast<int>(std::min<Nanos>(left / kNanosPerMilli, kMaxWaitMs));
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, ms) != 0) {
+        HandleEvent(machine, event);
+        PumpEvents(machine);
+      }
+    } else {
+      const timespec rest{0, static_cast<long>(left)};
+      nanosleep(&rest, nullptr);
+    }
+  }
+}
+
+void SdlHost::WaitWhilePaused(Machine& machine, Nanos now) {
+  workStart_ = 0;  // a pause is not work
+  redraw_ = true;
+  Show(machine);
+  while (paused_ && !Ending()) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kMaxWaitMs * 2) != 0) HandleEvent(machine, event);
+    if (redraw_) Show(machine);
+  }
+  pacer_.Restart(now, WallClock());
+}
+
+}  // namespace spindrel::sdl
