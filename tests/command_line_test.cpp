@@ -79,6 +79,40 @@ TEST(CommandLine, RendererTakesAutoGpuOrSurfaceAndDefaultsToAuto) {
   }
 }
 
+// The page's command line (made from its URL parameters) takes what a page
+// can use and refuses the rest, naming the page's own parameters.
+TEST(CommandLine, ThePageRefusesOptionsItCannotUse) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{"--trace", "--seed", "7", "--speed", "pentium", "--headless", "--until", "plasma+1s"}, true},
+      {{"--key", "1s Space"}, true},
+      {{"--record", "x.gif"}, false},
+      {{"--cache-dir", "/tmp"}, false},
+      {{"--save-keys=k.keys"}, false},
+      {{"--snapshot", "1s:a.png"}, false},
+      {{"--fullscreen"}, false},
+      {{"--version"}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"spindrel"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    app::Options o;
+    std::string error;
+    const bool ok =
+        app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), o, error, app::CommandLine::kPage);
+    EXPECT_EQ(ok, c.ok) << c.args[0] << ": " << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.args[0].substr(0, c.args[0].find('='))), std::string::npos) << error;
+      EXPECT_NE(error.find("seed=, speed=, keys=, fast=1 and until="), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(CommandLine, AKeysFileErrorNamesItsLine) {
   TempDir dir;
   std::ofstream(dir.path() / "bad.keys") << "# comment\n1s Esc\n\n2.5s F13\n";
