@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Measures the figures the README quotes, on this machine:
+# Measures figures that docs/figures.md quotes, on this machine:
 #  - headless whole-demo speed as a multiple of real time (first run, which
 #    computes both images, and second run, which reads them);
 #  - peak memory (maximum resident set) of those two runs;

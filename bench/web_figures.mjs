@@ -1,4 +1,4 @@
-// The web page's figures (README, "In a browser"): its transfer size, the
+// The web page's figures (docs/figures.md quotes them): its transfer size, the
 // time from loading it to its first picture, the CPU that all of chromium's
 // processes use while the demo's first 30 seconds play (beside a bare page
 // that puts a new 320x200 picture on a canvas every frame, in the same run),
