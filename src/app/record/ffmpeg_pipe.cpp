@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "picture/frame_fit.h"
+#include "app/record/matroska_raw.h"
 
 extern char** environ;
 
@@ -34,51 +34,24 @@ bool ProgramFound(const std::string& program) {
   }
 }
 
-std::vector<std::string> FfmpegArguments(const std::string& program, RecordFormat format, const std::string& path,
-                                         const picture::FrameSize& size) {
-  const bool sized = size.chosen();
-  const bool planar = sized && format != RecordFormat::kMkv;  // fed as yuv420p
-  const std::string frame =
-      sized ? std::to_string(size.width) + "x" + std::to_string(size.height)
-            : std::to_string(picture::kFrameWidth) + "x" + std::to_string(picture::kFrameHeightWide);
-  std::vector<std::string> args = {program,       "-hide_banner",
-                                   "-loglevel",   "error",
-                                   "-nostdin",    "-y",
-                                   "-f",          "rawvideo",
-                                   "-pix_fmt",    planar ? "yuv420p" : sized ? "bgra" : "rgb24",
-                                   "-video_size", frame,
-                                   "-framerate",  "25175000/359200",
-                                   "-i",          "pipe:0",
-                                   "-vf",         sized ? "setsar=1" : "setsar=5/6",
-                                   "-an"};
-  if (planar) {
-    // Frames of a chosen size come as 4:2:0 Y'CbCr, converted here: the
-    // encoder takes them as they are.
-    args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range",
-                             "tv", "-pix_fmt", "yuv420p"});
-    if (format == RecordFormat::kMp4) {
-      args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-f", "mp4"});
-    } else {
-      args.insert(args.end(), {"-c:v", "libvpx-vp9", "-lossless", "1", "-deadline", "realtime", "-cpu-used", "8",
-                               "-row-mt", "1", "-f", "webm"});
-    }
-    args.push_back("file:" + path);
-    return args;
+std::vector<std::string> FfmpegArguments(const std::string& program, const VideoEncoding& encoding,
+                                         const TimeBase& timeBase, const std::string& path) {
+  const char* format = encoding.layout == FrameLayout::kYuv420   ? "yuv420p"
+                       : encoding.layout == FrameLayout::kYuv444 ? "yuv444p"
+                                                                 : "bgr0";
+  std::vector<std::string> args = {
+      program, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "matroska", "-i", "pipe:0", "-vf",
+      "setsar=" + std::to_string(encoding.aspectNum) + "/" + std::to_string(encoding.aspectDen), "-an",
+      // Every frame as it comes, at its own time.
+      "-fps_mode", "passthrough", "-enc_time_base", std::to_string(timeBase.num) + ":" + std::to_string(timeBase.den),
+      "-pix_fmt", format};
+  if (encoding.bt709) {
+    args.insert(args.end(),
+                {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
   }
-  switch (format) {
-    case RecordFormat::kMp4:
-      args.insert(args.end(),
-                  {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv444p", "-f", "mp4"});
-      break;
-    case RecordFormat::kMkv:
-      args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0", "-f", "matroska"});
-      break;
-    default:
-      args.insert(args.end(), {"-c:v", "libvpx-vp9", "-lossless", "1", "-pix_fmt", "yuv444p", "-deadline", "realtime",
-                               "-cpu-used", "8", "-row-mt", "1", "-f", "webm"});
-      break;
-  }
-  args.push_back("file:" + path);  // never read as an option or a protocol
+  args.insert(args.end(), {"-c:v", encoding.encoder});
+  for (const auto& [name, value] : encoding.options) args.insert(args.end(), {"-" + name, value});
+  args.insert(args.end(), {"-f", encoding.muxer, "file:" + path});  // never read as an option or a protocol
   return args;
 }
 
@@ -207,49 +180,47 @@ bool FfmpegSink::Open(const std::string& path, std::string& error) {
     error = "the " + program_ + " program, which makes the video, was not found (install the Debian package ffmpeg)";
     return false;
   }
-  return pipe_.Start(FfmpegArguments(program_, format_, path, size_), error);
+  if (!pipe_.Start(FfmpegArguments(program_, encoding_, timeline_.timeBase(), path), error)) return false;
+  const char(&fourcc)[5] = encoding_.layout == FrameLayout::kYuv420   ? "I420"
+                           : encoding_.layout == FrameLayout::kYuv444 ? "444P"
+                                                                      : "BGR\0";
+  const std::vector<std::uint8_t> header = MatroskaRawHeader(encoding_.width, encoding_.height, fourcc);
+  return pipe_.Write(header.data(), header.size(), error);
 }
 
-bool FfmpegSink::Write(const picture::IndexedImage& picture, Nanos /*start*/, int refreshes, std::string& error) {
-  if (size_.chosen()) {
-    const std::uint8_t* bytes = nullptr;
-    std::size_t count = 0;
-    if (format_ == RecordFormat::kMkv) {
-      const std::vector<std::uint32_t>& frame = fitter_.Fit(picture, size_);
-      bytes = reinterpret_cast<const std::uint8_t*>(frame.data());
-      count = frame.size() * sizeof(std::uint32_t);
-    } else {
-      picture::SplitYuv420(fitter_.Fit(picture, size_, picture::PixelSpace::kYuv709), size_.width, size_.height,
-                           fitter_.changedRows(), rgb_);
-      bytes = rgb_.data();
-      count = rgb_.size();
+bool FfmpegSink::Write(const picture::IndexedImage& picture, Nanos start, int refreshes, std::string& error) {
+  if (holding_ && !WriteHeld(start, error)) return false;
+  held_ = picture;
+  heldStart_ = start;
+  heldRefreshes_ = refreshes;
+  holding_ = true;
+  return true;
+}
+
+bool FfmpegSink::WriteHeld(Nanos end, std::string& error) {
+  holding_ = false;
+  const auto frames = timeline_.FramesOf(heldStart_, heldRefreshes_, end);
+  if (frames.empty()) return true;
+  maker_.Make(held_, bytes_);
+  const TimeBase tb = timeline_.timeBase();
+  for (const VideoTimeline::Frame& f : frames) {
+    const std::int64_t micros =
+        static_cast<std::int64_t>((static_cast<__int128>(f.pts) * tb.num * 1'000'000 + tb.den / 2) / tb.den);
+    const std::vector<std::uint8_t> head = MatroskaRawFrameHead(micros, bytes_.size());
+    if (!pipe_.Write(head.data(), head.size(), error) || !pipe_.Write(bytes_.data(), bytes_.size(), error)) {
+      return false;
     }
-    for (int i = 0; i < refreshes; ++i) {
-      if (!pipe_.Write(bytes, count, error)) return false;
-      ++frames_;
-    }
-    return true;
-  }
-  picture::ScaleToFrame(picture, picture::kFrameWidth, picture::kFrameHeightWide, frame_);
-  rgb_.resize(frame_.pixels.size() * 3);
-  std::uint8_t* out = rgb_.data();
-  const std::uint8_t* pal = frame_.palette.data();
-  const std::size_t entries = frame_.palette.size() / 3;
-  for (std::uint8_t p : frame_.pixels) {
-    if (p < entries) {
-      std::memcpy(out, pal + 3 * p, 3);
-    } else {
-      std::memset(out, 0, 3);
-    }
-    out += 3;
-  }
-  for (int i = 0; i < refreshes; ++i) {
-    if (!pipe_.Write(rgb_.data(), rgb_.size(), error)) return false;
-    ++frames_;
   }
   return true;
 }
 
-bool FfmpegSink::Finish(Nanos /*end*/, std::string& error) { return pipe_.Close(error); }
+bool FfmpegSink::Finish(Nanos end, std::string& error) {
+  if (holding_ && !WriteHeld(end, error)) {
+    std::string ignored;
+    pipe_.Close(ignored);
+    return false;
+  }
+  return pipe_.Close(error);
+}
 
 }  // namespace spindrel::app

@@ -1,11 +1,7 @@
-// Video recordings (.mp4, .mkv, .webm) made by the ffmpeg program, which is
-// fed raw RGB frames through a pipe: one frame per display refresh at the
-// refresh rate, 25175000 / 359200 (70.086) frames per second, 640 x 400 with
-// a 5:6 sample aspect (4:3 on screen).
-//  - .mp4: H.264 at quantiser 0 in 4:4:4 (lossless after the colour
-//    conversion), fastest preset.
-//  - .mkv: FFV1 in RGB, lossless.
-//  - .webm: VP9 lossless in 4:4:4.
+// Video recordings (.mp4, .mkv, .webm) made by the ffmpeg program, for a
+// build without FFmpeg's libraries: the frames of video_format.h go to it
+// through a pipe in a Matroska stream, each stamped with its time
+// (video_timeline.h), and it encodes them as the libraries would.
 // ffmpeg runs in its own process group, so that Ctrl-C at the terminal
 // reaches only this program, which then ends the video in order.
 #pragma once
@@ -17,18 +13,17 @@
 
 #include "app/record/record_format.h"
 #include "app/record/record_sink.h"
-#include "picture/frame_fit.h"
+#include "app/record/video_format.h"
+#include "app/record/video_timeline.h"
 
 namespace spindrel::app {
 
 // True when `program` (a name looked up in PATH, or a path) can be run.
 bool ProgramFound(const std::string& program);
 
-// The command line that encodes `format` into `path`.
-// With a chosen frame size, frames of 32-bit pixels (bgra) of that size and
-// square pixels.
-std::vector<std::string> FfmpegArguments(const std::string& program, RecordFormat format, const std::string& path,
-                                         const picture::FrameSize& size = {});
+// The command line that makes `path` from the Matroska stream on its input.
+std::vector<std::string> FfmpegArguments(const std::string& program, const VideoEncoding& encoding,
+                                         const TimeBase& timeBase, const std::string& path);
 
 // A child process reading what is written to its standard input.
 class FfmpegPipe {
@@ -55,23 +50,31 @@ class FfmpegPipe {
 
 class FfmpegSink : public RecordSink {
  public:
-  FfmpegSink(RecordFormat format, std::string program = "ffmpeg", picture::FrameSize size = {})
-      : format_(format), program_(std::move(program)), size_(size) {}
+  FfmpegSink(RecordFormat format, std::string program = "ffmpeg", picture::FrameSize size = {}, VideoRate rate = {},
+             VideoQuality quality = VideoQuality::kAuto)
+      : program_(std::move(program)),
+        encoding_(ChooseEncoding(format, size, quality)),
+        timeline_(rate),
+        maker_(encoding_, size) {}
 
   bool Open(const std::string& path, std::string& error) override;
   bool Write(const picture::IndexedImage& picture, Nanos start, int refreshes, std::string& error) override;
   bool Finish(Nanos end, std::string& error) override;
-  std::uint64_t framesWritten() const override { return frames_; }
+  std::uint64_t framesWritten() const override { return timeline_.frames(); }
 
  private:
-  RecordFormat format_;
+  bool WriteHeld(Nanos end, std::string& error);
+
   std::string program_;
-  picture::FrameSize size_;
-  picture::FrameFitter fitter_;
+  VideoEncoding encoding_;
+  VideoTimeline timeline_;
+  FrameMaker maker_;
   FfmpegPipe pipe_;
-  picture::IndexedImage frame_;
-  std::vector<std::uint8_t> rgb_;
-  std::uint64_t frames_ = 0;
+  std::vector<std::uint8_t> bytes_;
+  picture::IndexedImage held_;  // written once the next picture says how long it stayed
+  Nanos heldStart_ = 0;
+  int heldRefreshes_ = 0;
+  bool holding_ = false;
 };
 
 }  // namespace spindrel::app

@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "app/cli/when.h"
 #include "app/files/paths.h"
 #include "app/record/ffmpeg_pipe.h"
+#include "app/record/libav_sink.h"
 #include "app/record/png_sequence.h"
 #include "app/record/snapshot.h"
 #include "picture/frame_fit.h"
@@ -16,7 +19,14 @@ std::unique_ptr<RecordSink> MakeSink(RecordFormat format, const RecorderSettings
   switch (format) {
     case RecordFormat::kGif: return std::make_unique<GifWriter>(settings.gifMinDelay, settings.frame);
     case RecordFormat::kPngSequence: return std::make_unique<PngSequence>(settings.frame);
-    default: return std::make_unique<FfmpegSink>(format, settings.ffmpeg, settings.frame);
+    default:
+      if (const char* carrier = std::getenv("SPINDREL_RECORD_CARRIER");
+          carrier != nullptr && std::string(carrier) == "ffmpeg") {
+        return std::make_unique<FfmpegSink>(format, settings.ffmpeg, settings.frame, settings.videoRate,
+                                            settings.videoQuality);
+      }
+      return std::make_unique<LibavSink>(format,
+                                         VideoOptions{settings.frame, settings.videoRate, settings.videoQuality});
   }
 }
 

@@ -18,6 +18,8 @@
 #include "app/record/gif_writer.h"
 #include "app/record/record_format.h"
 #include "app/record/record_sink.h"
+#include "app/record/video_format.h"
+#include "app/record/video_timeline.h"
 #include "core/machine.h"
 #include "picture/frame_fit.h"
 
@@ -29,7 +31,9 @@ struct RecorderSettings {
   bool progress = false;    // a progress line, for a terminal
   std::string ffmpeg = "ffmpeg";
   int gifMinDelay = kGifMinDelay;
-  picture::FrameSize frame;  // --record-size; unset: each format's own size
+  picture::FrameSize frame;                         // --record-size; unset: each format's own size
+  VideoRate videoRate;                              // --record-fps; variable unless asked
+  VideoQuality videoQuality = VideoQuality::kAuto;  // --record-quality
 };
 
 class Recorder {
