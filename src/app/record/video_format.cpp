@@ -46,7 +46,9 @@ VideoEncoding ChooseEncoding(RecordFormat format, const picture::FrameSize& size
         }
         e.lossless = false;
       } else if (visual) {
-        e.options = {{"preset", "ultrafast"}, {"crf", "10"}};
+        // Measured on the whole demo at 1440 x 1080: half the size of
+        // lossless for the same processor time (docs/notes/recording.md).
+        e.options = {{"preset", "ultrafast"}, {"crf", "10"}, {"x264-params", "bframes=3:b-adapt=0"}};
         e.lossless = false;
       } else {
         e.options = {{"preset", "ultrafast"}, {"qp", "0"}};
