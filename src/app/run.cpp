@@ -124,8 +124,21 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
   SessionSetup setup;
   setup.font = &font;
   setup.fileFolder = cacheFolder;
+  std::uint64_t refreshes = 0;
+  setup.atEnd = [&refreshes](const Machine& machine) { refreshes = machine.refreshCount(); };
   const int code = PlaySession(director, *display, options, setup, demo);
   display.reset();  // the window closes before the process ends
+  if (options.stats) {
+    // One line, so that a user or a check sees what the run came to.
+    const std::string frames = std::to_string(director.recorder().framesWritten()) + " frames written";
+    if (options.headless) {
+      std::fprintf(stderr, "spindrel: %llu refreshes computed, %s\n", static_cast<unsigned long long>(refreshes),
+                   frames.c_str());
+    } else {
+      std::fprintf(stderr, "spindrel: %s%s\n", WindowStats().c_str(),
+                   options.record.empty() ? "" : (", " + frames).c_str());
+    }
+  }
   return code;
 }
 

@@ -112,6 +112,7 @@ bool Recorder::Stop(Nanos end) {
   }
   if (ok) ok = sink_->Finish(length, error);
   const std::uint64_t frames = sink_->framesWritten();
+  framesWritten_ += frames;
   ClearProgress();
   sink_.reset();
   if (!ok) {
@@ -141,6 +142,7 @@ void Recorder::Toggle(const Machine& machine, Nanos now) {
 void Recorder::Fail(const std::string& why) {
   ClearProgress();
   std::fprintf(settings_.log, "spindrel: recording \"%s\" stopped: %s\n", path_.c_str(), why.c_str());
+  framesWritten_ += sink_->framesWritten();
   sink_.reset();
   failed_ = true;
   announce_ = settings_.announce;

@@ -71,6 +71,9 @@ class Recorder {
   const std::string& path() const { return path_; }
   // Display refreshes recorded so far (the first picture counts as one).
   std::uint64_t refreshes() const { return refreshes_; }
+  // Frames written to the files of every recording this recorder ended
+  // (GIF frames, pictures, video frames).
+  std::uint64_t framesWritten() const { return framesWritten_; }
 
  private:
   void Fail(const std::string& why);
@@ -89,6 +92,7 @@ class Recorder {
   int pendingRefreshes_ = 0;
   bool wroteAny_ = false;
   std::uint64_t refreshes_ = 0;
+  std::uint64_t framesWritten_ = 0;
   bool progressShown_ = false;
   std::chrono::steady_clock::time_point lastProgress_{};
 };
