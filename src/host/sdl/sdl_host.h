@@ -105,8 +105,9 @@ class SdlHost : public HostPort {
   bool Open(std::string& error);
   void PumpEvents(Machine& machine);
   // Sleeps until wall time `until`, handling events meanwhile; returns early
-  // when the program is to end.
-  void SleepUntil(Machine& machine, Nanos until);
+  // when the program is to end, or with `untilKey` when a key was typed on
+  // the PC keyboard.
+  void SleepUntil(Machine& machine, Nanos until, bool untilKey = false);
   // Presents the refresh due at wall time `due`, unless it is dropped.
   void ShowRefresh(Machine& machine, Nanos due);
   // Waits for most of the time left to the next refresh before the machine
@@ -138,6 +139,7 @@ class SdlHost : public HostPort {
   picture::PictureScaler scaler_;
   std::vector<std::uint32_t> converted_;  // the picture, for drawing on the surface
   bool barsStale_ = true;                 // the whole window needs painting
+  picture::Rect paintedArea_;             // where the picture was when the window was last painted
   std::vector<std::uint8_t> dirty_;       // picture rows changed since last drawn
   bool fullUpdate_ = false;               // send the whole window at the next present
   std::vector<SDL_Rect> updateRects_;     // or these parts of it
@@ -146,7 +148,9 @@ class SdlHost : public HostPort {
   host::FramePacer pacer_;
   host::FrameDelay delay_;
   bool frameDelay_ = false;
-  Nanos workStart_ = 0;  // wall time the machine was handed back; 0: not yet
+  Nanos workStart_ = 0;         // wall time the machine was handed back; 0: not yet
+  bool startedAtOnce_ = false;  // handed back without the frame delay's wait
+  bool keyTyped_ = false;       // a key went to the PC keyboard
   PresentCounts counts_;
   VideoMode shownMode_ = VideoMode::kText;
   bool redraw_ = true;         // the window needs drawing even if the picture is the same

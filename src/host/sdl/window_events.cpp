@@ -61,9 +61,13 @@ void SdlHost::HandleEvent(Machine& machine, const SDL_Event& event) {
       const KeyAction action = TranslateKey(key.scancode, key.mod);
       switch (action.kind) {
         case KeyActionKind::kNone: break;
-        case KeyActionKind::kStroke: machine.keyboard().Press(action.stroke); break;
+        case KeyActionKind::kStroke:
+          machine.keyboard().Press(action.stroke);
+          keyTyped_ = true;
+          break;
         case KeyActionKind::kBreak:
           if (!repeat) machine.keyboard().Break();
+          keyTyped_ = true;
           break;
         case KeyActionKind::kFullscreen:
           if (!repeat) ToggleFullscreen();

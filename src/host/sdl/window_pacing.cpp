@@ -37,7 +37,9 @@ void SdlHost::Refresh(Machine& machine, Nanos now) {
       // display waits for the refresh to come due.
       Prepare(machine);
       prepared = true;
-      if (workStart_ != 0) delay_.Measured(workStart_, WallClock());
+      // Work that started at once had the time it needed: it says nothing
+      // about the usual work, for which the margin is kept.
+      if (workStart_ != 0 && !startedAtOnce_) delay_.Measured(workStart_, WallClock());
       workStart_ = 0;
     }
     due = pacer_.Schedule(now, WallClock());
@@ -67,18 +69,34 @@ void SdlHost::ShowRefresh(Machine& machine, Nanos due) {
 void SdlHost::HandBack(Machine& machine) {
   const Nanos shown = WallClock();
   Nanos wake = shown;
+  startedAtOnce_ = false;
   if (frameDelay_ && !paused_ && !Ending()) {
-    // The keys that arrive until then are seen by the next refresh's work.
-    wake = std::max(shown, delay_.WakeAt(pacer_.WallAt(Machine::RefreshTime(machine.refreshCount()))));
-    SleepUntil(machine, wake);
+    const Nanos next = Machine::RefreshTime(machine.refreshCount());
+    if (machine.host().NextWakeup() < next) {
+      // Something is due before the next refresh (a scripted key, a
+      // snapshot): its work may be far larger than a refresh's usual (a key
+      // that ends a scene, a new video mode), so it starts at once.
+      startedAtOnce_ = true;
+    } else {
+      // The keys that arrive until then are seen by the next refresh's work;
+      // the first one ends the wait, as its work is unknown (the test card's
+      // and the demo's keys change the video mode, end scenes).
+      wake = std::max(shown, delay_.WakeAt(pacer_.WallAt(next)));
+      keyTyped_ = false;
+      SleepUntil(machine, wake, true);
+      if (keyTyped_) {
+        startedAtOnce_ = true;
+        wake = WallClock();
+      }
+    }
   }
   // Waking late counts as part of the work; a pause or the end cuts the wait short.
   workStart_ = std::min(WallClock(), wake);
 }
 
-void SdlHost::SleepUntil(Machine& machine, Nanos until) {
+void SdlHost::SleepUntil(Machine& machine, Nanos until, bool untilKey) {
   for (;;) {
-    if (Ending() || paused_) return;
+    if (Ending() || paused_ || (untilKey && keyTyped_)) return;
     const Nanos left = until - WallClock();
     if (left <= 0) return;
     if (left >= kNanosPerMilli) {
