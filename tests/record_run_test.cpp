@@ -167,12 +167,8 @@ TEST(RecordRun, BadRecordingsAreRefusedWithAReason) {
        "",
        2,
        "spindrel: cannot record to \"plain.txt/\": \"plain.txt\" is a file, not a folder"},
-      {"no ffmpeg",
-       {"--headless", "--record", "r.mp4", "--until", "1s"},
-       "/nonexistent",
-       1,
-       "spindrel: cannot record to \"r.mp4\": the ffmpeg program, which makes the video, was not found (install the "
-       "Debian package ffmpeg)"},
+      // Videos are encoded in the process: no ffmpeg program is needed.
+      {"no ffmpeg program", {"--headless", "--record", "r.mp4", "--until", "1s"}, "/nonexistent", 0, ""},
       {"a full disk",
        {"--headless", "--record", "full.gif", "--until", "0.5s"},
        "",
@@ -187,6 +183,9 @@ TEST(RecordRun, BadRecordingsAreRefusedWithAReason) {
     EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
     EXPECT_FALSE(fs::exists(dir.path() / "r.gif")) << c.what;
+    if (c.exitCode == 0) {
+      EXPECT_GT(fs::file_size(dir.path() / "r.mp4"), 0u) << c.what;
+    }
   }
 }
 
@@ -255,9 +254,7 @@ TEST(RecordRun, AFolderThatMayNotBeWrittenIsNamed) {
     for (const std::string name : {"r.gif", "frames/"}) {
       const std::string path = (locked / name).string();
       std::string error;
-      bool missing = true;
-      if (app::CheckRecordTarget(path, error, missing)) result |= 1;
-      if (missing) result |= 2;
+      if (app::CheckRecordTarget(path, error)) result |= 1;
       std::fprintf(log, "%s\n", error.c_str());
       app::RecorderSettings settings;
       settings.log = log;
@@ -275,7 +272,7 @@ TEST(RecordRun, AFolderThatMayNotBeWrittenIsNamed) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: accepted, 2: blamed ffmpeg, 4: started anyway";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: accepted, 4: started anyway";
   const std::string log = ReadFileText(logFile);
   const std::string folder = "the folder \"" + locked.string() + "\" is not writable";
   EXPECT_NE(

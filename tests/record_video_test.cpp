@@ -1,6 +1,7 @@
-// Video recordings made through ffmpeg, read back with ffprobe and ffmpeg:
-// frame count, rate, duration and aspect, and the pictures themselves; an
-// ffmpeg that is missing or dies; a run ended by a signal.
+// Video recordings, read back with ffprobe and ffmpeg: each changed picture
+// a frame at its own time (or a constant rate when asked), frame count, rate,
+// duration and aspect, and the pictures themselves; a video that cannot be
+// written; a run ended by a signal.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -44,6 +45,8 @@ double Ratio(const std::string& text, char separator) {
   return std::atof(text.substr(0, at).c_str()) / std::atof(text.substr(at + 1).c_str());
 }
 
+// With --record-fps refresh, every refresh a frame, as the display showed
+// them.
 TEST(RecordVideo, EveryRefreshIsAFrameAtTheRefreshRateIn4To3) {
   struct Case {
     const char* file;
@@ -63,8 +66,8 @@ TEST(RecordVideo, EveryRefreshIsAFrameAtTheRefreshRateIn4To3) {
   constexpr int kLooked = 20;  // the frame compared with a snapshot
   for (const Case& c : cases) {
     TempDir dir;
-    const ChildResult r = RunArgs({"--headless", "--seed", "1", "--record", c.file, "--from", "0.5s", "--until", "1.5s",
-                                   "--snapshot", ExactWhen(times[kLooked]) + ":look.png"},
+    const ChildResult r = RunArgs({"--headless", "--seed", "1", "--record", c.file, "--record-fps", "refresh", "--from",
+                                   "0.5s", "--until", "1.5s", "--snapshot", ExactWhen(times[kLooked]) + ":look.png"},
                                   dir.path());
     ASSERT_EQ(r.exitCode, 0) << c.file << ": " << r.err;
     const std::string path = (dir.path() / c.file).string();
@@ -92,6 +95,118 @@ TEST(RecordVideo, EveryRefreshIsAFrameAtTheRefreshRateIn4To3) {
     EXPECT_LE(LargestDifference(rgb, look), c.tolerance) << c.file;
     // The frame before shows another picture, so the comparison tells frames apart.
     EXPECT_GT(LargestDifference(VideoFrameRgb(path, kLooked - 10), look), c.tolerance) << c.file;
+  }
+}
+
+// Whether two snapshots look the same: every point in the same colour.
+bool SameLook(const picture::IndexedImage& a, const picture::IndexedImage& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    if (!std::equal(a.palette.begin() + 3 * a.pixels[i], a.palette.begin() + 3 * a.pixels[i] + 3,
+                    b.palette.begin() + 3 * b.pixels[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// By default a picture goes to the video once, when it appears: the frames
+// are the refreshes that changed what the display shows (the first picture
+// at 0), each stamped with its virtual time since the recording began (to
+// the microsecond in MP4, the millisecond in Matroska and WebM), and each
+// shows the display as a snapshot at that time does. The stretch: the
+// signature's lettering, a new picture every refresh, then its colour cycle,
+// which changes the picture at some timer ticks and at others only colours
+// no point shows.
+TEST(RecordVideo, EachChangedPictureIsAFrameAtItsOwnTime) {
+  struct Case {
+    const char* file;
+    std::int64_t tick;  // the container's time stamps, in nanoseconds
+    int tolerance;
+  };
+  const Case cases[] = {{"vfr.mp4", 1'000, 3}, {"vfr.mkv", 1'000'000, 0}, {"vfr.webm", 1'000'000, 3}};
+  const Nanos from = 17'500 * kMs;
+  const Nanos until = 18'500 * kMs;
+  std::vector<Nanos> refreshes = {from};
+  for (Nanos t : RefreshesBetween(from + 1, until)) refreshes.push_back(t);
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::vector<std::string> args = {"--headless", "--seed",        "1",       "--record",      c.file,
+                                     "--from",     ExactWhen(from), "--until", ExactWhen(until)};
+    for (std::size_t i = 0; i < refreshes.size(); ++i) {
+      args.insert(args.end(), {"--snapshot", ExactWhen(refreshes[i]) + ":s" + std::to_string(i) + ".png"});
+    }
+    const ChildResult r = RunArgs(args, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << c.file << ": " << r.err;
+    // The pictures the display showed, and the refreshes that changed them.
+    std::vector<picture::IndexedImage> shown;
+    std::vector<Nanos> changes;
+    for (std::size_t i = 0; i < refreshes.size(); ++i) {
+      picture::IndexedImage snapshot;
+      ASSERT_TRUE(ReadIndexedPng((dir.path() / ("s" + std::to_string(i) + ".png")).string(), snapshot));
+      if (!shown.empty() && SameLook(snapshot, shown.back())) continue;
+      shown.push_back(snapshot);
+      changes.push_back(refreshes[i]);
+    }
+    ASSERT_GT(changes.size(), 25u);
+    ASSERT_LT(changes.size(), refreshes.size() / 2) << "the colour cycle leaves the picture as it is for a while";
+    const std::string path = (dir.path() / c.file).string();
+
+    const VideoTimes times = VideoFrameTimes(path);
+    ASSERT_EQ(times.pts.size(), changes.size()) << c.file;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      const Nanos at = times.pts[i] * times.num * kNanosPerSecond / times.den;
+      const Nanos expected = (changes[i] - from + c.tick / 2) / c.tick * c.tick;
+      EXPECT_EQ(at, expected) << c.file << ": frame " << i;
+    }
+    const double duration = std::atof(ProbeVideo(path)["duration"].c_str());
+    EXPECT_NEAR(duration, 1.0, 0.0015) << c.file << ": the last picture lasts until the end";
+
+    const auto frames = VideoFramesRgb(path, 640 * 400 * 3);
+    ASSERT_EQ(frames.size(), changes.size()) << c.file;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_LE(LargestDifference(frames[i], shown[i]), c.tolerance) << c.file << ": frame " << i;
+    }
+  }
+}
+
+// --record-fps 30: frame j, at j / 30 s, shows the picture the display showed
+// then, that of the last refresh at or before it (a snapshot taken between
+// refreshes may show drawing in progress).
+TEST(RecordVideo, AConstantRateShowsThePictureStandingAtEachFrameTime) {
+  TempDir dir;
+  const Nanos from = 17'500 * kMs;
+  const Nanos until = 18'000 * kMs;
+  std::vector<Nanos> standing;  // the picture's time for each frame
+  for (int j = 0; from + j * kNanosPerSecond / 30 < until; ++j) {
+    const Nanos t = from + (j * kNanosPerSecond + 29) / 30;
+    Nanos shown = from;
+    for (Nanos r : RefreshesBetween(from + 1, t + 1)) shown = r;
+    standing.push_back(shown);
+  }
+  ASSERT_EQ(standing.size(), 15u);
+  std::vector<std::string> args = {"--headless",    "--seed", "1",      "--record",      "cfr.mp4",
+                                   "--record-fps",  "30",     "--from", ExactWhen(from), "--until",
+                                   ExactWhen(until)};
+  for (std::size_t j = 0; j < standing.size(); ++j) {
+    args.insert(args.end(), {"--snapshot", ExactWhen(standing[j]) + ":s" + std::to_string(j) + ".png"});
+  }
+  const ChildResult r = RunArgs(args, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string path = (dir.path() / "cfr.mp4").string();
+  auto probe = ProbeVideo(path);
+  EXPECT_EQ(probe["r_frame_rate"], "30/1");
+  const VideoTimes times = VideoFrameTimes(path);
+  ASSERT_EQ(times.pts.size(), standing.size());
+  for (std::size_t j = 0; j < times.pts.size(); ++j) {
+    EXPECT_EQ(times.pts[j] * times.num * 30, static_cast<std::int64_t>(j) * times.den) << "frame " << j;
+  }
+  const auto frames = VideoFramesRgb(path, 640 * 400 * 3);
+  ASSERT_EQ(frames.size(), standing.size());
+  for (std::size_t j = 0; j < frames.size(); ++j) {
+    picture::IndexedImage snapshot;
+    ASSERT_TRUE(ReadIndexedPng((dir.path() / ("s" + std::to_string(j) + ".png")).string(), snapshot));
+    EXPECT_LE(LargestDifference(frames[j], snapshot), 3) << "frame " << j;
   }
 }
 
@@ -144,27 +259,15 @@ TEST(RecordVideo, ARunEndedByASignalLeavesACompleteFile) {
   }
 }
 
-TEST(RecordVideo, AMissingOrFailingFfmpegIsReportedWithoutEndingTheRun) {
-  struct Case {
-    const char* what;
-    const char* program;
-    bool starts;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"missing", "spindrel-no-such-program", false,
-       "v.mp4\": the spindrel-no-such-program program, which makes the video, was not found (install the Debian "
-       "package ffmpeg)"},
-      // `false` reads nothing and ends at once: writing to it must not raise
-      // SIGPIPE and end this process.
-      {"dies at once", "false", true, "false"},
-  };
-  for (const Case& c : cases) {
+// A video that cannot be written (a full disk: /dev/full takes nothing) is
+// reported, and the recorder stops without ending the run.
+TEST(RecordVideo, AVideoThatCannotBeWrittenIsReportedWithoutEndingTheRun) {
+  for (const char* file : {"v.mp4", "v.mkv", "v.webm"}) {
     TempDir dir;
+    ASSERT_EQ(::symlink("/dev/full", (dir.path() / file).c_str()), 0);
     std::FILE* log = std::tmpfile();
     app::RecorderSettings settings;
     settings.log = log;
-    settings.ffmpeg = c.program;
     {
       app::Recorder recorder(settings);
       picture::IndexedImage picture;
@@ -172,25 +275,28 @@ TEST(RecordVideo, AMissingOrFailingFfmpegIsReportedWithoutEndingTheRun) {
       picture.height = 200;
       picture.palette.assign(768, 0);
       picture.pixels.assign(64000, 0);
-      EXPECT_EQ(recorder.Start((dir.path() / "v.mp4").string(), picture, 0), c.starts) << c.what;
-      for (int k = 1; k < 100 && recorder.active(); ++k) {
-        picture.pixels[k] = 1;  // a new picture every refresh
-        recorder.AddPicture(picture, Machine::RefreshTime(k));
+      // The file opens; writing it fails at the header (MP4) or once the
+      // first frames leave the buffers.
+      recorder.Start((dir.path() / file).string(), picture, 0);
+      for (int k = 1; k < 300 && recorder.active(); ++k) {
+        for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+          picture.pixels[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(k) * 13);  // noise
+        }
+        picture.palette[3 * static_cast<std::size_t>(k % 256)] = static_cast<std::uint8_t>(k);
+        recorder.AddPicture(picture, Machine::RefreshTime(static_cast<std::uint64_t>(k)));
       }
-      recorder.Stop(Machine::RefreshTime(100));
-      EXPECT_TRUE(recorder.failed()) << c.what;
+      recorder.Stop(Machine::RefreshTime(300));
+      EXPECT_TRUE(recorder.failed()) << file;
     }
     std::rewind(log);
     char text[1024] = {};
     std::fread(text, 1, sizeof text - 1, log);
     std::fclose(log);
-    EXPECT_NE(std::string(text).find(c.message), std::string::npos) << c.what << ": " << text;
-    if (c.starts) {
-      EXPECT_TRUE(std::regex_search(std::string(text),
-                                    std::regex("spindrel: recording \".*v\\.mp4\" (stopped|failed): false (stopped "
-                                               "early|failed) \\(exit status 1\\)")))
-          << text;
-    }
+    EXPECT_TRUE(std::regex_search(
+        std::string(text),
+        std::regex("spindrel: (recording \"|cannot record to \").*v\\.(mp4|mkv|webm)\"(: | stopped: | "
+                   "failed: ).*No space left on device")))
+        << file << ": " << text;
   }
 }
 

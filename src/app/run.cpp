@@ -74,10 +74,9 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
     return 2;
   }
   if (!options.record.empty()) {
-    bool missingProgram = false;
-    if (!CheckRecordTarget(options.record, error, missingProgram)) {
+    if (!CheckRecordTarget(options.record, error)) {
       std::fprintf(stderr, "spindrel: cannot record to \"%s\": %s\n", options.record.c_str(), error.c_str());
-      return missingProgram ? 1 : 2;
+      return 2;
     }
   }
   if (!options.saveKeys.empty()) {

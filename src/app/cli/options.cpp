@@ -37,8 +37,9 @@ Running:
                           headless "N refreshes computed, F frames written"
   --until WHEN            stop the run at WHEN (exit code 0)
   --record FILE           record the display in virtual time, every refresh:
-                          FILE.gif, FILE.mp4, .mkv or .webm (made by ffmpeg),
-                          or a folder (end it with /) of numbered PNG pictures
+                          FILE.gif, FILE.mp4, .mkv or .webm (videos, each
+                          new picture a frame at its time), or a folder (end
+                          it with /) of numbered PNG pictures
   --from WHEN             begin the recording at WHEN (default: the start)
   --record-size WxH       frame size of the recording, e.g. 1440x1080: the
                           picture 4:3 (or square with --aspect square), sharp

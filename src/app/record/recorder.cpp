@@ -2,11 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include <algorithm>
 
 #include "app/cli/when.h"
 #include "app/files/paths.h"
-#include "app/record/ffmpeg_pipe.h"
 #include "app/record/libav_sink.h"
 #include "app/record/png_sequence.h"
 #include "app/record/snapshot.h"
@@ -20,14 +19,31 @@ std::unique_ptr<RecordSink> MakeSink(RecordFormat format, const RecorderSettings
     case RecordFormat::kGif: return std::make_unique<GifWriter>(settings.gifMinDelay, settings.frame);
     case RecordFormat::kPngSequence: return std::make_unique<PngSequence>(settings.frame);
     default:
-      if (const char* carrier = std::getenv("SPINDREL_RECORD_CARRIER");
-          carrier != nullptr && std::string(carrier) == "ffmpeg") {
-        return std::make_unique<FfmpegSink>(format, settings.ffmpeg, settings.frame, settings.videoRate,
-                                            settings.videoQuality);
-      }
       return std::make_unique<LibavSink>(format,
                                          VideoOptions{settings.frame, settings.videoRate, settings.videoQuality});
   }
+}
+
+// Whether two pictures look the same: the same points in the same colours.
+// A colour that no point shows may differ (a palette cycle often turns
+// through colours the picture does not use at the moment), and such a
+// refresh is no new picture.
+bool SameLook(const picture::IndexedImage& a, const picture::IndexedImage& b) {
+  if (a.width != b.width || a.height != b.height || a.pixels != b.pixels) return false;
+  if (a.palette == b.palette) return true;
+  bool used[256] = {};
+  for (const std::uint8_t p : a.pixels) used[p] = true;
+  for (std::size_t i = 0; i < 256; ++i) {
+    if (!used[i]) continue;
+    const bool inA = 3 * i + 3 <= a.palette.size();
+    const bool inB = 3 * i + 3 <= b.palette.size();
+    if (inA != inB || (inA && !std::equal(a.palette.begin() + static_cast<std::ptrdiff_t>(3 * i),
+                                          a.palette.begin() + static_cast<std::ptrdiff_t>(3 * i + 3),
+                                          b.palette.begin() + static_cast<std::ptrdiff_t>(3 * i)))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -81,7 +97,7 @@ void Recorder::AddPicture(const picture::IndexedImage& display, Nanos now, std::
   }
   lastAt_ = now;
   ++refreshes_;
-  if (picture::SamePicture(display, pending_)) {
+  if (SameLook(display, pending_)) {
     ++pendingRefreshes_;
   } else {
     std::string error;
@@ -136,7 +152,7 @@ void Recorder::Toggle(const Machine& machine, Nanos now) {
     return;
   }
   announce_ = true;
-  if (!Start(NewRecordingPath(settings_.ffmpeg), machine, now)) announce_ = settings_.announce;
+  if (!Start(NewRecordingPath(settings_.keyExtension), machine, now)) announce_ = settings_.announce;
 }
 
 void Recorder::Fail(const std::string& why) {
@@ -167,20 +183,18 @@ void Recorder::ClearProgress() {
   progressShown_ = false;
 }
 
-std::string NewRecordingPath(const std::string& ffmpeg) {
-  const char* ext = ProgramFound(ffmpeg) ? ".mp4" : ".gif";
+std::string NewRecordingPath(const std::string& extension) {
   std::string name;
   for (int n = 1;; ++n) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "spindrel-%03d%s", n, ext);
-    name = buf;
+    std::snprintf(buf, sizeof buf, "spindrel-%03d", n);
+    name = buf + extension;
     struct stat st {};
     if (::lstat(name.c_str(), &st) != 0 || n >= 99999) return name;
   }
 }
 
-bool CheckRecordTarget(const std::string& path, std::string& error, bool& missingProgram, const std::string& ffmpeg) {
-  missingProgram = false;
+bool CheckRecordTarget(const std::string& path, std::string& error) {
   const auto format = RecordFormatOf(path, error);
   if (!format) return false;
   if (*format == RecordFormat::kPngSequence) {
@@ -192,13 +206,7 @@ bool CheckRecordTarget(const std::string& path, std::string& error, bool& missin
     }
     return FolderWritable(ParentOf(dir), error);
   }
-  if (!FolderWritable(ParentOf(path), error)) return false;
-  if (IsVideo(*format) && !ProgramFound(ffmpeg)) {
-    missingProgram = true;
-    error = "the " + ffmpeg + " program, which makes the video, was not found (install the Debian package ffmpeg)";
-    return false;
-  }
-  return true;
+  return FolderWritable(ParentOf(path), error);
 }
 
 }  // namespace spindrel::app

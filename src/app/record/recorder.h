@@ -1,7 +1,8 @@
 // Recording what the display shows, refresh by refresh, in virtual time: a
-// GIF, a video through ffmpeg, or a folder of numbered PNG pictures (see
-// record_format.h). The recording plays at the demo's true speed however fast
-// or slow the host ran it.
+// GIF, a video (encoded by FFmpeg's libraries), or a folder of numbered PNG
+// pictures (see record_format.h). The recording plays at the demo's true
+// speed however fast or slow the host ran it. Only a refresh that changed
+// what the display shows is a new picture.
 //
 // Whoever presents the display (the director for --record, a window for its
 // record key) starts a recording, hands it every display refresh and stops
@@ -26,10 +27,10 @@
 namespace spindrel::app {
 
 struct RecorderSettings {
-  std::FILE* log = stderr;  // where messages go
-  bool announce = false;    // a line when a recording starts and one when it ends
-  bool progress = false;    // a progress line, for a terminal
-  std::string ffmpeg = "ffmpeg";
+  std::FILE* log = stderr;            // where messages go
+  bool announce = false;              // a line when a recording starts and one when it ends
+  bool progress = false;              // a progress line, for a terminal
+  std::string keyExtension = ".mp4";  // what the record key (Toggle) records
   int gifMinDelay = kGifMinDelay;
   picture::FrameSize frame;                         // --record-size; unset: each format's own size
   VideoRate videoRate;                              // --record-fps; variable unless asked
@@ -98,13 +99,11 @@ class Recorder {
 };
 
 // A free name in the current folder for the record key: spindrel-001.mp4,
-// spindrel-002.mp4, ... (.gif when ffmpeg is not installed).
-std::string NewRecordingPath(const std::string& ffmpeg = "ffmpeg");
+// spindrel-002.mp4, ...
+std::string NewRecordingPath(const std::string& extension = ".mp4");
 
 // Checks before a run that `path` can be recorded to: a known format, a
-// folder that exists and may be written, ffmpeg for a video. False with a
-// reason; `missingProgram` tells that ffmpeg is what is missing.
-bool CheckRecordTarget(const std::string& path, std::string& error, bool& missingProgram,
-                       const std::string& ffmpeg = "ffmpeg");
+// folder that exists and may be written. False with a reason.
+bool CheckRecordTarget(const std::string& path, std::string& error);
 
 }  // namespace spindrel::app

@@ -1,6 +1,5 @@
 #include "app/record/video_format.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace spindrel::app {
@@ -32,20 +31,7 @@ VideoEncoding ChooseEncoding(RecordFormat format, const picture::FrameSize& size
       const bool visual = quality == VideoQuality::kVisual ||
                           (quality == VideoQuality::kAuto && sized &&
                            static_cast<std::int64_t>(size.width) * size.height >= kVisualFromPixels);
-      if (const char* o = std::getenv("SPINDREL_X264"); o != nullptr) {  // EXPLORATION ONLY
-        std::string t = o;
-        e.options.clear();
-        std::size_t at = 0;
-        while (at < t.size()) {
-          std::size_t comma = t.find(',', at);
-          if (comma == std::string::npos) comma = t.size();
-          const std::string kv = t.substr(at, comma - at);
-          const auto eq = kv.find('=');
-          e.options.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
-          at = comma + 1;
-        }
-        e.lossless = false;
-      } else if (visual) {
+      if (visual) {
         // Measured on the whole demo at 1440 x 1080: half the size of
         // lossless for the same processor time (docs/notes/recording.md).
         e.options = {{"preset", "ultrafast"}, {"crf", "10"}, {"x264-params", "bframes=3:b-adapt=0"}};
