@@ -189,6 +189,41 @@ TEST(RecordRun, BadRecordingsAreRefusedWithAReason) {
   }
 }
 
+// --stats: one line at the end with the refreshes the virtual PC reached and
+// the frames the recording wrote (a video: one per new picture).
+TEST(RecordRun, StatsNameTheRefreshesComputedAndTheFramesWritten) {
+  const Nanos until = 2 * kNanosPerSecond;
+  const std::string refreshes = std::to_string(RefreshesBetween(0, until + 1).size());
+  struct Case {
+    const char* what;
+    std::vector<std::string> record;
+  };
+  const Case cases[] = {{"no recording", {}}, {"a video", {"--record", "s.mp4"}}, {"a GIF", {"--record", "s.gif"}}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::vector<std::string> args = {"--headless", "--seed", "1", "--until", "2s", "--stats"};
+    args.insert(args.end(), c.record.begin(), c.record.end());
+    const ChildResult r = RunArgs(args, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.err, m,
+                                  std::regex("(^|\n)spindrel: ([0-9]+) refreshes computed, ([0-9]+) frames "
+                                             "written\n$")))
+        << c.what << ": " << r.err;
+    EXPECT_EQ(m[2], refreshes) << c.what;
+    std::string frames = "0";
+    if (!c.record.empty() && c.record[1] == "s.mp4")
+      frames = ProbeVideo((dir.path() / "s.mp4").string())["nb_read_frames"];
+    if (!c.record.empty() && c.record[1] == "s.gif") {
+      frames = std::to_string(DecodeGif((dir.path() / "s.gif").string()).frames.size());
+    }
+    EXPECT_EQ(m[3], frames) << c.what;
+    if (!c.record.empty()) {
+      EXPECT_LT(std::stoi(m[3]), std::stoi(refreshes)) << c.what << ": the lettering pauses";
+    }
+  }
+}
+
 TEST(RecordRun, ARecordingThatNeverBeganIsReported) {
   TempDir dir;
   const ChildResult r = RunArgs({"--headless", "--record", "late.gif", "--from", "5s", "--until", "1s"}, dir.path());
