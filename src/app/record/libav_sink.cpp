@@ -1,20 +1,13 @@
 #include "app/record/libav_sink.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-#include <libavutil/opt.h>
-}
-
 #include <utility>
 
 namespace spindrel::app {
 namespace {
 
-std::string AvError(int code) {
+std::string AvError(const Libav* av, int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  av->av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -45,32 +38,36 @@ LibavSink::LibavSink(RecordFormat format, VideoOptions options)
 LibavSink::~LibavSink() { Close(); }
 
 void LibavSink::Close() {
+  if (av_ == nullptr) return;
   if (muxer_ != nullptr) {
-    if (muxer_->pb != nullptr) avio_closep(&muxer_->pb);
-    avformat_free_context(muxer_);
+    if (muxer_->pb != nullptr) av_->avio_closep(&muxer_->pb);
+    av_->avformat_free_context(muxer_);
     muxer_ = nullptr;
   }
-  avcodec_free_context(&encoder_);
-  av_frame_free(&frame_);
-  av_packet_free(&packet_);
+  av_->avcodec_free_context(&encoder_);
+  av_->av_frame_free(&frame_);
+  av_->av_packet_free(&packet_);
   stream_ = nullptr;
 }
 
 bool LibavSink::Open(const std::string& path, std::string& error) {
-  av_log_set_level(AV_LOG_ERROR);
-  const AVCodec* codec = avcodec_find_encoder_by_name(encoding_.encoder.c_str());
+  av_ = LoadLibav(error);
+  if (av_ == nullptr) return false;
+  av_->av_log_set_level(AV_LOG_ERROR);
+  const AVCodec* codec = av_->avcodec_find_encoder_by_name(encoding_.encoder.c_str());
   if (codec == nullptr) {
     error = "this FFmpeg has no " + encoding_.encoder + " encoder";
     return false;
   }
-  if (avformat_alloc_output_context2(&muxer_, nullptr, encoding_.muxer.c_str(), nullptr) < 0 || muxer_ == nullptr) {
+  if (av_->avformat_alloc_output_context2(&muxer_, nullptr, encoding_.muxer.c_str(), nullptr) < 0 ||
+      muxer_ == nullptr) {
     error = "this FFmpeg cannot write " + encoding_.muxer;
     return false;
   }
-  encoder_ = avcodec_alloc_context3(codec);
-  frame_ = av_frame_alloc();
-  packet_ = av_packet_alloc();
-  stream_ = avformat_new_stream(muxer_, nullptr);
+  encoder_ = av_->avcodec_alloc_context3(codec);
+  frame_ = av_->av_frame_alloc();
+  packet_ = av_->av_packet_alloc();
+  stream_ = av_->avformat_new_stream(muxer_, nullptr);
   if (encoder_ == nullptr || frame_ == nullptr || packet_ == nullptr || stream_ == nullptr) {
     error = "out of memory";
     return false;
@@ -92,30 +89,30 @@ bool LibavSink::Open(const std::string& path, std::string& error) {
   }
   if ((muxer_->oformat->flags & AVFMT_GLOBALHEADER) != 0) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* settings = nullptr;
-  for (const auto& [name, value] : encoding_.options) av_dict_set(&settings, name.c_str(), value.c_str(), 0);
-  int rc = avcodec_open2(encoder_, codec, &settings);
-  av_dict_free(&settings);
+  for (const auto& [name, value] : encoding_.options) av_->av_dict_set(&settings, name.c_str(), value.c_str(), 0);
+  int rc = av_->avcodec_open2(encoder_, codec, &settings);
+  av_->av_dict_free(&settings);
   if (rc < 0) {
-    error = "cannot start the " + encoding_.encoder + " encoder: " + AvError(rc);
+    error = "cannot start the " + encoding_.encoder + " encoder: " + AvError(av_, rc);
     return false;
   }
-  rc = avcodec_parameters_from_context(stream_->codecpar, encoder_);
+  rc = av_->avcodec_parameters_from_context(stream_->codecpar, encoder_);
   if (rc < 0) {
-    error = AvError(rc);
+    error = AvError(av_, rc);
     return false;
   }
   stream_->time_base = encoder_->time_base;
   stream_->sample_aspect_ratio = encoder_->sample_aspect_ratio;
   if (timeline_.timeBase().den != 1'000'000) stream_->avg_frame_rate = encoder_->framerate;
   // "file:" so that the name is never taken for a protocol.
-  rc = avio_open(&muxer_->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE);
+  rc = av_->avio_open(&muxer_->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE);
   if (rc < 0) {
-    error = AvError(rc);
+    error = AvError(av_, rc);
     return false;
   }
-  rc = avformat_write_header(muxer_, nullptr);
+  rc = av_->avformat_write_header(muxer_, nullptr);
   if (rc < 0) {
-    error = "cannot write the " + encoding_.muxer + " header: " + AvError(rc);
+    error = "cannot write the " + encoding_.muxer + " header: " + AvError(av_, rc);
     return false;
   }
   headerWritten_ = true;
@@ -141,12 +138,13 @@ bool LibavSink::EncodeHeld(Nanos end, std::string& error) {
   // The encoder may still hold the last frame's bytes: change a copy then.
   if (bytes_.use_count() > 1) bytes_ = std::make_shared<std::vector<std::uint8_t>>(*bytes_);
   maker_.Make(held_, *bytes_);
-  av_frame_unref(frame_);
+  av_->av_frame_unref(frame_);
   frame_->format = encoder_->pix_fmt;
   frame_->width = encoding_.width;
   frame_->height = encoding_.height;
-  frame_->buf[0] = av_buffer_create(bytes_->data(), bytes_->size(), &ReleaseBytes,
-                                    new std::shared_ptr<std::vector<std::uint8_t>>(bytes_), AV_BUFFER_FLAG_READONLY);
+  frame_->buf[0] =
+      av_->av_buffer_create(bytes_->data(), bytes_->size(), &ReleaseBytes,
+                            new std::shared_ptr<std::vector<std::uint8_t>>(bytes_), AV_BUFFER_FLAG_READONLY);
   if (frame_->buf[0] == nullptr) {
     error = "out of memory";
     return false;
@@ -167,32 +165,32 @@ bool LibavSink::EncodeHeld(Nanos end, std::string& error) {
     durations_[f.pts] = f.duration;
     if (!Send(frame_, error)) return false;
   }
-  av_frame_unref(frame_);
+  av_->av_frame_unref(frame_);
   return true;
 }
 
 bool LibavSink::Send(const AVFrame* frame, std::string& error) {
-  int rc = avcodec_send_frame(encoder_, frame);
+  int rc = av_->avcodec_send_frame(encoder_, frame);
   if (rc < 0) {
-    error = "the " + encoding_.encoder + " encoder failed: " + AvError(rc);
+    error = "the " + encoding_.encoder + " encoder failed: " + AvError(av_, rc);
     return false;
   }
   for (;;) {
-    rc = avcodec_receive_packet(encoder_, packet_);
+    rc = av_->avcodec_receive_packet(encoder_, packet_);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
     if (rc < 0) {
-      error = "the " + encoding_.encoder + " encoder failed: " + AvError(rc);
+      error = "the " + encoding_.encoder + " encoder failed: " + AvError(av_, rc);
       return false;
     }
     if (const auto d = durations_.find(packet_->pts); d != durations_.end()) {
       packet_->duration = d->second;
       durations_.erase(d);
     }
-    av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
+    av_->av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
     packet_->stream_index = stream_->index;
-    rc = av_interleaved_write_frame(muxer_, packet_);
+    rc = av_->av_interleaved_write_frame(muxer_, packet_);
     if (rc < 0) {
-      error = "cannot write the video: " + AvError(rc);
+      error = "cannot write the video: " + AvError(av_, rc);
       return false;
     }
   }
@@ -203,16 +201,16 @@ bool LibavSink::Finish(Nanos end, std::string& error) {
   bool ok = !holding_ || EncodeHeld(end, error);
   if (ok) ok = Send(nullptr, error);
   if (ok) {
-    const int rc = av_write_trailer(muxer_);
+    const int rc = av_->av_write_trailer(muxer_);
     if (rc < 0) {
-      error = "cannot complete the video: " + AvError(rc);
+      error = "cannot complete the video: " + AvError(av_, rc);
       ok = false;
     }
   }
   if (muxer_ != nullptr && muxer_->pb != nullptr) {
-    avio_flush(muxer_->pb);
+    av_->avio_flush(muxer_->pb);
     if (ok && muxer_->pb->error < 0) {
-      error = "cannot write the video: " + AvError(muxer_->pb->error);
+      error = "cannot write the video: " + AvError(av_, muxer_->pb->error);
       ok = false;
     }
   }

@@ -1,5 +1,6 @@
 // Video recordings (.mp4, .mkv, .webm) encoded in this process by FFmpeg's
-// libraries (libavcodec, libavformat): each picture goes to the encoder once,
+// libraries (libavcodec, libavformat, loaded by the first video: see
+// libav_library.h): each picture goes to the encoder once,
 // stamped with the time it appeared (see video_timeline.h), straight from
 // memory. The encodings are those of video_format.h.
 #pragma once
@@ -10,16 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "app/record/libav_library.h"
 #include "app/record/record_format.h"
 #include "app/record/record_sink.h"
 #include "app/record/video_format.h"
 #include "app/record/video_timeline.h"
-
-struct AVFormatContext;
-struct AVCodecContext;
-struct AVStream;
-struct AVFrame;
-struct AVPacket;
 
 namespace spindrel::app {
 
@@ -50,6 +46,7 @@ class LibavSink : public RecordSink {
 
   RecordFormat format_;
   VideoOptions options_;
+  const Libav* av_ = nullptr;  // loaded by Open
   VideoEncoding encoding_;
   VideoTimeline timeline_;
   FrameMaker maker_;
