@@ -7,8 +7,9 @@
 # median and 90th percentile, and the pictures presented late and dropped.
 # Then, with --demo, the whole demo answered by its key script in the window
 # with --stats, for each build that has --stats.
-# Needs builds with the window card and the latency tool (the default), and
-# the Debian packages xvfb and libxtst6.
+# The latency tool of the last build listed times every build's card, so
+# that all are measured alike. Needs builds with the window card and the
+# latency tool (the default), and the Debian packages xvfb and libxtst6.
 #
 # usage: bench/window_turns.sh [--demo] BUILD_DIR[,BUILD_DIR...] [ROUNDS] [RUNS] [KEYS]
 set -euo pipefail
@@ -24,10 +25,12 @@ runs=${3:-5}
 keys=${4:-15}
 for i in "${!builds[@]}"; do
   builds[i]=$(cd "${builds[i]}" && pwd)
-  for f in spindrel spindrel_window_card spindrel_window_latency; do
+  for f in spindrel spindrel_window_card; do
     [[ -x "${builds[i]}/$f" ]] || { echo "missing ${builds[i]}/$f" >&2; exit 1; }
   done
 done
+tool="${builds[-1]}/spindrel_window_latency"
+[[ -x "$tool" ]] || { echo "missing $tool" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "Xvfb is missing (Debian package xvfb)" >&2; exit 1; }
 
 tmp=$(mktemp -d)
@@ -41,7 +44,7 @@ export DISPLAY=":$(cat "$tmp/display")" SDL_VIDEO_X11_XRANDR=0
 for round in $(seq "$rounds"); do
   for b in "${builds[@]}"; do
     mkdir -p "$tmp/card"
-    out=$(cd "$tmp/card" && "$b/spindrel_window_latency" "$b/spindrel_window_card" "$runs" "$keys") || true
+    out=$(cd "$tmp/card" && "$tool" "$b/spindrel_window_card" "$runs" "$keys") || true
     load=$(cut -d' ' -f1 /proc/loadavg)
     echo "round $round, $b (load $load):"
     echo "$out" | sed 's/^/  /'
