@@ -9,6 +9,7 @@
 
 #include "app/record/recorder.h"
 #include "app/record/snapshot.h"
+#include "app/record/video_timeline.h"
 #include "app/run.h"
 #include "core/vga.h"
 #include "tests/support/record_helpers.h"
@@ -43,6 +44,90 @@ double Ratio(const std::string& text, char separator) {
   const auto at = text.find(separator);
   if (at == std::string::npos) return 0;
   return std::atof(text.substr(0, at).c_str()) / std::atof(text.substr(at + 1).c_str());
+}
+
+TEST(VideoTimeline, FramesAtTheirTimesOrAtAConstantRate) {
+  using Frames = std::vector<std::pair<std::int64_t, std::int64_t>>;  // stamp, duration
+  struct Picture {
+    Nanos start;
+    int refreshes;
+  };
+  struct Case {
+    const char* what;
+    const char* rate;
+    std::vector<Picture> pictures;
+    Nanos end;
+    Frames frames;
+  };
+  const Nanos p = kRefreshPeriod;
+  const Case cases[] = {
+      {"variable: each picture at its microsecond, the last until the end",
+       "",
+       {{0, 1}, {p, 3}, {4 * p, 1}},
+       100 * kMs,
+       {{0, 14'268}, {14'268, 42'804}, {57'072, 42'928}}},
+      {"variable: pictures less than a microsecond apart stay in order", "", {{0, 1}, {300, 1}}, 600, {{0, 1}, {1, 1}}},
+      {"every refresh a frame", "refresh", {{0, 3}, {3 * p, 2}}, 5 * p, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+      {"30 a second: the frames whose times fall in each picture's stretch",
+       "30",
+       {{0, 4}, {50 * kMs, 1}, {60 * kMs, 3}},
+       100 * kMs,
+       {{0, 1}, {1, 1}, {2, 1}}},
+      {"a recording that ends where it begins", "30", {{0, 1}}, 0, {{0, 1}}},
+  };
+  for (const Case& c : cases) {
+    app::VideoRate rate;
+    std::string error;
+    if (*c.rate != 0) {
+      ASSERT_TRUE(app::ParseVideoRate(c.rate, rate, error)) << c.what;
+    }
+    app::VideoTimeline timeline(rate);
+    Frames frames;
+    for (std::size_t i = 0; i < c.pictures.size(); ++i) {
+      const Nanos end = i + 1 < c.pictures.size() ? c.pictures[i + 1].start : c.end;
+      for (const auto& f : timeline.FramesOf(c.pictures[i].start, c.pictures[i].refreshes, end)) {
+        frames.emplace_back(f.pts, f.duration);
+      }
+    }
+    EXPECT_EQ(frames, c.frames) << c.what;
+    EXPECT_EQ(timeline.frames(), c.frames.size()) << c.what;
+  }
+  // The 60 a second frame after 50 ms: its picture is the one standing then.
+  app::VideoRate sixty;
+  std::string error;
+  ASSERT_TRUE(app::ParseVideoRate("60", sixty, error));
+  app::VideoTimeline timeline(sixty);
+  EXPECT_EQ(timeline.FramesOf(0, 3, 50 * kMs).size(), 3u);         // 0, 16.7 and 33.3 ms
+  EXPECT_EQ(timeline.FramesOf(50 * kMs, 1, 51 * kMs).size(), 1u);  // 50 ms
+  EXPECT_EQ(timeline.FramesOf(51 * kMs, 1, 66 * kMs).size(), 0u);  // none: shown and gone between two frames
+  EXPECT_EQ(timeline.timeBase().num, 1);
+  EXPECT_EQ(timeline.timeBase().den, 60);
+}
+
+TEST(VideoTimeline, RatesAreRefreshOrFramesASecond) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int num, den;
+  };
+  const Case cases[] = {{"refresh", true, 0, 1}, {"60", true, 60, 1},     {"30000/1001", true, 30000, 1001},
+                        {"1", true, 1, 1},       {"1000", true, 1000, 1}, {"0", false, 0, 0},
+                        {"1001", false, 0, 0},   {"1/2", false, 0, 0},    {"30/0", false, 0, 0},
+                        {"abc", false, 0, 0},    {"", false, 0, 0},       {"-30", false, 0, 0},
+                        {"29.97", false, 0, 0},  {"60/", false, 0, 0},    {"99999999999", false, 0, 0}};
+  for (const Case& c : cases) {
+    app::VideoRate rate;
+    std::string error;
+    EXPECT_EQ(app::ParseVideoRate(c.text, rate, error), c.ok) << c.text;
+    if (c.ok && std::string(c.text) != "refresh") {
+      EXPECT_EQ(rate.kind, app::VideoRate::Kind::kFixed) << c.text;
+      EXPECT_EQ(rate.num, c.num) << c.text;
+      EXPECT_EQ(rate.den, c.den) << c.text;
+    }
+    if (!c.ok) {
+      EXPECT_NE(error.find("expected refresh"), std::string::npos) << c.text;
+    }
+  }
 }
 
 // With --record-fps refresh, every refresh a frame, as the display showed

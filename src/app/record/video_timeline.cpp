@@ -76,6 +76,8 @@ std::vector<VideoTimeline::Frame> VideoTimeline::FramesOf(Nanos start, int refre
       while (static_cast<__int128>(next_) * rate_.den * kNanosPerSecond < static_cast<__int128>(end) * rate_.num) {
         frames.push_back(Frame{next_++, 1});
       }
+      // A recording that ended where it began still has its first picture.
+      if (next_ == 0) frames.push_back(Frame{next_++, 1});
       break;
   }
   frames_ += frames.size();
