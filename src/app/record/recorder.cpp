@@ -6,6 +6,7 @@
 
 #include "app/cli/when.h"
 #include "app/files/paths.h"
+#include "app/record/libav_library.h"
 #include "app/record/libav_sink.h"
 #include "app/record/png_sequence.h"
 #include "app/record/snapshot.h"
@@ -184,11 +185,13 @@ void Recorder::ClearProgress() {
 }
 
 std::string NewRecordingPath(const std::string& extension) {
+  std::string ignored;
+  const std::string ext = !extension.empty() ? extension : LoadLibav(ignored) != nullptr ? ".mp4" : ".gif";
   std::string name;
   for (int n = 1;; ++n) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "spindrel-%03d", n);
-    name = buf + extension;
+    name = buf + ext;
     struct stat st {};
     if (::lstat(name.c_str(), &st) != 0 || n >= 99999) return name;
   }

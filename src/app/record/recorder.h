@@ -30,7 +30,9 @@ struct RecorderSettings {
   std::FILE* log = stderr;            // where messages go
   bool announce = false;              // a line when a recording starts and one when it ends
   bool progress = false;              // a progress line, for a terminal
-  std::string keyExtension = ".mp4";  // what the record key (Toggle) records
+  // What the record key (Toggle) records; empty: .mp4, or .gif where
+  // FFmpeg's libraries are missing.
+  std::string keyExtension;
   int gifMinDelay = kGifMinDelay;
   picture::FrameSize frame;                         // --record-size; unset: each format's own size
   VideoRate videoRate;                              // --record-fps; variable unless asked
@@ -99,8 +101,9 @@ class Recorder {
 };
 
 // A free name in the current folder for the record key: spindrel-001.mp4,
-// spindrel-002.mp4, ...
-std::string NewRecordingPath(const std::string& extension = ".mp4");
+// spindrel-002.mp4, ... (with `extension` empty: .gif where videos cannot
+// be made).
+std::string NewRecordingPath(const std::string& extension = "");
 
 // Checks before a run that `path` can be recorded to: a known format, a
 // folder that exists and may be written. False with a reason.
