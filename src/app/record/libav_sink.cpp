@@ -28,9 +28,7 @@ void ReleaseBytes(void* opaque, std::uint8_t* /*data*/) {
 }  // namespace
 
 LibavSink::LibavSink(RecordFormat format, VideoOptions options)
-    : format_(format),
-      options_(options),
-      encoding_(ChooseEncoding(format, options.size, options.quality)),
+    : encoding_(ChooseEncoding(format, options.size, options.quality)),
       timeline_(options.rate),
       maker_(encoding_, options.size),
       bytes_(std::make_shared<std::vector<std::uint8_t>>()) {}
@@ -103,7 +101,7 @@ bool LibavSink::Open(const std::string& path, std::string& error) {
   }
   stream_->time_base = encoder_->time_base;
   stream_->sample_aspect_ratio = encoder_->sample_aspect_ratio;
-  if (timeline_.timeBase().den != 1'000'000) stream_->avg_frame_rate = encoder_->framerate;
+  if (!timeline_.variable()) stream_->avg_frame_rate = encoder_->framerate;
   // "file:" so that the name is never taken for a protocol.
   rc = av_->avio_open(&muxer_->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE);
   if (rc < 0) {
@@ -197,7 +195,10 @@ bool LibavSink::Send(const AVFrame* frame, std::string& error) {
 }
 
 bool LibavSink::Finish(Nanos end, std::string& error) {
-  if (!headerWritten_) return false;
+  if (!headerWritten_) {
+    error = "the video was never begun";
+    return false;
+  }
   bool ok = !holding_ || EncodeHeld(end, error);
   if (ok) ok = Send(nullptr, error);
   if (ok) {

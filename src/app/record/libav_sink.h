@@ -44,8 +44,6 @@ class LibavSink : public RecordSink {
   bool Send(const AVFrame* frame, std::string& error);
   void Close();
 
-  RecordFormat format_;
-  VideoOptions options_;
   const Libav* av_ = nullptr;  // loaded by Open
   VideoEncoding encoding_;
   VideoTimeline timeline_;

@@ -63,6 +63,8 @@ class VideoTimeline {
   // when a constant rate has no frame time in [start, end).
   std::vector<Frame> FramesOf(Nanos start, int refreshes, Nanos end);
 
+  // Each picture one frame at its own time.
+  bool variable() const { return rate_.kind == VideoRate::Kind::kVariable; }
   // Frames handed out so far.
   std::uint64_t frames() const { return frames_; }
 
