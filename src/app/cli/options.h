@@ -35,8 +35,8 @@ struct Options {
   int recordHeight = 0;
   std::string recordFps;      // --record-fps: "refresh" or a rate; empty: variable
   std::string recordQuality;  // --record-quality: lossless or visual; empty: by size
-  std::string saveKeys;  // --save-keys: the file the session's keys go to
-  std::string startAt;   // --start-at: the scene the program plays from
+  std::string saveKeys;       // --save-keys: the file the session's keys go to
+  std::string startAt;        // --start-at: the scene the program plays from
   std::string fontPath;
   std::string cacheDir;     // --cache-dir: empty for the current directory
   std::string frameHashes;  // --frame-hashes: a file of per-refresh hashes

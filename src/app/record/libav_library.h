@@ -17,15 +17,36 @@ extern "C" {
 namespace spindrel::app {
 
 // The functions the video sink calls.
-#define SPINDREL_LIBAV_FUNCTIONS(X)                                                                               \
-  X(av_buffer_create)                                                                                             \
-  X(av_dict_free)                                                                                                 \
-  X(av_dict_set) X(av_frame_alloc) X(av_frame_free) X(av_frame_unref) X(av_interleaved_write_frame)               \
-      X(av_log_set_level) X(av_packet_alloc) X(av_packet_free) X(av_packet_rescale_ts) X(av_strerror)             \
-          X(av_write_trailer) X(avcodec_alloc_context3) X(avcodec_find_encoder_by_name) X(avcodec_free_context)   \
-              X(avcodec_open2) X(avcodec_parameters_from_context) X(avcodec_receive_packet) X(avcodec_send_frame) \
-                  X(avformat_alloc_output_context2) X(avformat_free_context) X(avformat_new_stream)               \
-                      X(avformat_write_header) X(avio_closep) X(avio_flush) X(avio_open)
+// clang-format off
+#define SPINDREL_LIBAV_FUNCTIONS(X) \
+  X(av_buffer_create) \
+  X(av_dict_free) \
+  X(av_dict_set) \
+  X(av_frame_alloc) \
+  X(av_frame_free) \
+  X(av_frame_unref) \
+  X(av_interleaved_write_frame) \
+  X(av_log_set_level) \
+  X(av_packet_alloc) \
+  X(av_packet_free) \
+  X(av_packet_rescale_ts) \
+  X(av_strerror) \
+  X(av_write_trailer) \
+  X(avcodec_alloc_context3) \
+  X(avcodec_find_encoder_by_name) \
+  X(avcodec_free_context) \
+  X(avcodec_open2) \
+  X(avcodec_parameters_from_context) \
+  X(avcodec_receive_packet) \
+  X(avcodec_send_frame) \
+  X(avformat_alloc_output_context2) \
+  X(avformat_free_context) \
+  X(avformat_new_stream) \
+  X(avformat_write_header) \
+  X(avio_closep) \
+  X(avio_flush) \
+  X(avio_open)
+// clang-format on
 
 struct Libav {
 #define SPINDREL_LIBAV_POINTER(name) decltype(&::name) name = nullptr;

@@ -27,9 +27,9 @@
 namespace spindrel::app {
 
 struct RecorderSettings {
-  std::FILE* log = stderr;            // where messages go
-  bool announce = false;              // a line when a recording starts and one when it ends
-  bool progress = false;              // a progress line, for a terminal
+  std::FILE* log = stderr;  // where messages go
+  bool announce = false;    // a line when a recording starts and one when it ends
+  bool progress = false;    // a progress line, for a terminal
   // What the record key (Toggle) records; empty: .mp4, or .gif where
   // FFmpeg's libraries are missing.
   std::string keyExtension;
