@@ -13,6 +13,7 @@
 #include "app/files/paths.h"
 #include "app/record/recorder.h"
 #include "app/session.h"
+#include "app/terminal.h"
 #include "app/window.h"
 #include "core/machine.h"
 #include "host/headless/headless_host.h"
@@ -105,6 +106,12 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
   std::unique_ptr<HostPort> display;
   if (options.headless) {
     display = std::make_unique<HeadlessHost>();
+  } else if (options.terminal) {
+    display = MakeTerminalHost(options, error);
+    if (!display) {
+      std::fprintf(stderr, "spindrel: %s\n", error.c_str());
+      return 1;
+    }
   } else {
     display = MakeWindowHost(options, error);
     if (!display) {
@@ -125,7 +132,7 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
   setup.font = &font;
   setup.fileFolder = cacheFolder;
   const int code = PlaySession(director, *display, options, setup, demo);
-  display.reset();  // the window closes before the process ends
+  display.reset();  // the window closes (the terminal is put back) before the process ends
   return code;
 }
 

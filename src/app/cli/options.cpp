@@ -67,6 +67,15 @@ Window:
                           auto (default): gpu with a graphics card, surface
                           without one (or where OpenGL runs on the processor)
 
+Terminal:
+  --terminal              play in this text terminal instead of a window (also
+                          over ssh -t): the picture in coloured half blocks,
+                          text as characters, keys from the terminal; Ctrl-C
+                          ends the program, Ctrl-Z stops it
+  --colors truecolor|256|16   the terminal's colours (default: what TERM and
+                          COLORTERM say, or 24-bit when the terminal shows it
+                          has them)
+
   --help                  show this help and exit
   --version               show the version and exit
 
@@ -80,10 +89,11 @@ character, "text" to type a string, and Code-C-S for any character code C and
 scan code S. A line "WHEN stop" ends the run at WHEN.
 
 Exit status: 0 at the end of the demo or on a quit key; 2 for a usage error;
-1 when there is no display or console font, or a snapshot or the recording
-could not be made; 100, 101 or a DOS error number (2, 3, 4, 5) when a cache
-file fails; 124 when a headless run reaches one hour of virtual time; 255
-after Ctrl-Break; 130 or 143 after SIGINT or SIGTERM.
+1 when there is no display (for --terminal: no terminal) or console font, or a
+snapshot or the recording could not be made; 100, 101 or a DOS error number
+(2, 3, 4, 5) when a cache file fails; 124 when a headless run reaches one hour
+of virtual time; 255 after Ctrl-Break; 130 or 143 after SIGINT or SIGTERM
+(Ctrl-C in the terminal is SIGINT); 129 after SIGHUP with --terminal.
 )";
 }
 
@@ -198,6 +208,16 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, Com
     } else if (arg == "--headless") {
       if (!noValue()) return false;
       o.headless = true;
+    } else if (arg == "--terminal") {
+      if (!noValue()) return false;
+      o.terminal = true;
+    } else if (arg == "--colors") {
+      if (!needValue()) return false;
+      if (value != "truecolor" && value != "256" && value != "16") {
+        error = "--colors: expected truecolor, 256 or 16, not \"" + value + "\"";
+        return false;
+      }
+      o.colors = value;
     } else if (arg == "--trace") {
       if (!noValue()) return false;
       o.trace = true;
@@ -348,6 +368,14 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, Com
   }
   if (o.recordFrom && o.record.empty()) {
     error = "--from needs --record";
+    return false;
+  }
+  if (!o.colors.empty() && !o.terminal) {
+    error = "--colors needs --terminal";
+    return false;
+  }
+  if (o.terminal && o.headless) {
+    error = "--terminal and --headless do not go together: a terminal shows the run, headless shows none";
     return false;
   }
   if (o.recordWidth != 0 && o.record.empty()) {
