@@ -321,7 +321,15 @@ void TtyTerminal::Suspend() {
   std::fflush(stdout);
   std::fflush(stderr);
   Leave();
-  ::kill(::getpid(), SIGSTOP);
+  // Stopped as Ctrl-Z stops a program: by SIGTSTP, with what it does by
+  // default.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction own {};
+  ::sigaction(SIGTSTP, &stop, &own);
+  ::kill(::getpid(), SIGTSTP);
+  ::sigaction(SIGTSTP, &own, nullptr);
   // Going on: the terminal's modes as the shell left them are the ones to
   // put back at the end.
   g_continued = 0;
