@@ -1,6 +1,7 @@
 #include "host/terminal/terminal_host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 
 #include "core/machine.h"
@@ -218,11 +219,16 @@ void TerminalHost::ShowPicture(Machine& machine, Nanos now) {
     ++counts_.held;
     return;
   }
+  const auto began = std::chrono::steady_clock::now();
   if (!picture_.Make(machine, grid_)) return;
   frame_.clear();
   if (synchronized_) frame_ += kSyncBegin;
   const std::size_t start = frame_.size();
   encoder_.Encode(grid_, picture_.colours(), frame_);
+  const Nanos took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count();
+  ++counts_.made;
+  counts_.makeSum += took;
+  counts_.makeMax = std::max(counts_.makeMax, took);
   if (frame_.size() == start) return;
   if (synchronized_) frame_ += kSyncEnd;
   const bool ask = gate_.Asking();

@@ -47,6 +47,11 @@ struct TerminalCounts {
   std::uint64_t answered = 0;  // pictures the terminal acknowledged
   Nanos lagSum = 0;            // how far behind the virtual clock each acknowledged picture was
   Nanos maxLag = 0;
+  // The processor's time making and encoding pictures (steady clock), for
+  // benchmarks.
+  std::uint64_t made = 0;
+  Nanos makeSum = 0;
+  Nanos makeMax = 0;
 };
 
 class TerminalHost : public HostPort {
