@@ -23,6 +23,7 @@
 #include "app/run.h"
 #include "app/session.h"
 #include "host/terminal/terminal_host.h"
+#include "scenes/program_globals.h"
 #include "tests/support/fake_terminal.h"
 
 namespace spindrel::app {
@@ -74,19 +75,21 @@ void Play(const Case& c, const Options& options, const Font8x16& font, DemoProc 
   Director director(host, options, nullptr);
   SessionSetup setup;
   setup.font = &font;
+  ResetProgramGlobals();  // every case plays the demo from its start
   const Nanos start = term.now();
   PlaySession(director, host, options, setup, demo);
   const double seconds = static_cast<double>(term.now() - start) / 1e9;
   const terminal::TerminalCounts& n = host.counts();
   std::uint64_t busiest = 0;
   for (const auto& [second, bytes] : counting.perSecond) busiest = std::max(busiest, bytes);
-  std::printf("%-28s %7.1f s  make+encode mean %.3f ms max %.3f ms  bytes/s mean %.0f KB busiest %.0f KB  "
-              "pictures/s %.1f  behind mean %.0f ms max %.0f ms\n",
-              c.name, seconds, static_cast<double>(n.makeSum) / static_cast<double>(std::max<std::uint64_t>(1, n.made)) / 1e6,
-              static_cast<double>(n.makeMax) / 1e6, static_cast<double>(n.bytes) / seconds / 1000.0,
-              static_cast<double>(busiest) / 1000.0, static_cast<double>(n.pictures) / seconds,
-              static_cast<double>(n.lagSum) / static_cast<double>(std::max<std::uint64_t>(1, n.answered)) / 1e6,
-              static_cast<double>(n.maxLag) / 1e6);
+  std::printf(
+      "%-28s %7.1f s  make+encode mean %.3f ms max %.3f ms  bytes/s mean %.0f KB busiest %.0f KB  "
+      "pictures/s %.1f  behind mean %.0f ms max %.0f ms\n",
+      c.name, seconds, static_cast<double>(n.makeSum) / static_cast<double>(std::max<std::uint64_t>(1, n.made)) / 1e6,
+      static_cast<double>(n.makeMax) / 1e6, static_cast<double>(n.bytes) / seconds / 1000.0,
+      static_cast<double>(busiest) / 1000.0, static_cast<double>(n.pictures) / seconds,
+      static_cast<double>(n.lagSum) / static_cast<double>(std::max<std::uint64_t>(1, n.answered)) / 1e6,
+      static_cast<double>(n.maxLag) / 1e6);
   std::fflush(stdout);
 }
 
@@ -110,11 +113,11 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
     return 1;
   }
   using terminal::ColourMode;
-  for (const Case& c : {Case{"160x60 truecolor", 160, 60, ColourMode::kTrue, 0},
-                        Case{"80x30 truecolor", 80, 30, ColourMode::kTrue, 0},
-                        Case{"80x30 256 colours", 80, 30, ColourMode::k256, 0},
-                        Case{"80x30 truecolor 250 KB/s", 80, 30, ColourMode::kTrue, 250000},
-                        Case{"80x30 256 colours 250 KB/s", 80, 30, ColourMode::k256, 250000}}) {
+  for (const Case& c :
+       {Case{"160x60 truecolor", 160, 60, ColourMode::kTrue, 0}, Case{"80x30 truecolor", 80, 30, ColourMode::kTrue, 0},
+        Case{"80x30 256 colours", 80, 30, ColourMode::k256, 0},
+        Case{"80x30 truecolor 250 KB/s", 80, 30, ColourMode::kTrue, 250000},
+        Case{"80x30 256 colours 250 KB/s", 80, 30, ColourMode::k256, 250000}}) {
     Play(c, options, font, demo);
   }
   return 0;

@@ -67,7 +67,8 @@ bool Pump(Child& c, spindrel::testing::VtermScreen& screen, const std::function<
     const std::string got(buf, static_cast<std::size_t>(n));
     screen.Feed(got);
     const std::string answer = screen.TakeAnswers();
-    if (!answer.empty()) [[maybe_unused]] ssize_t w = write(c.master, answer.data(), answer.size());
+    if (!answer.empty()) [[maybe_unused]]
+      ssize_t w = write(c.master, answer.data(), answer.size());
     if (done(got)) return true;
   }
 }
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
     };
     const auto until = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < until) {
-      Pump(c, screen, [](const std::string&) { return false; }, 50);
+      Pump(
+          c, screen, [](const std::string&) { return false; }, 50);
       bool page = false;
       for (int r = 0; r < 30; ++r) page = page || row(r).find("Press enter") != std::string::npos;
       if (page) break;
@@ -157,10 +159,12 @@ int main(int argc, char** argv) {
       const char* key = i % 2 == 0 ? "x" : "\x7f";
       const auto sent = Clock::now();
       [[maybe_unused]] ssize_t w = write(c.master, key, 1);
-      Pump(c, screen, [&](const std::string&) { return countX() != before; }, 1000);
+      Pump(
+          c, screen, [&](const std::string&) { return countX() != before; }, 1000);
       times.push_back(Ms(Clock::now() - sent));
       // A pause between keys, off the beat of the refreshes.
-      Pump(c, screen, [](const std::string&) { return false; }, 37 + i * 7 % 40);
+      Pump(
+          c, screen, [](const std::string&) { return false; }, 37 + i * 7 % 40);
     }
     kill(c.pid, SIGTERM);
     Pump(c, screen, [](const std::string&) { return false; });

@@ -225,7 +225,8 @@ void TerminalHost::ShowPicture(Machine& machine, Nanos now) {
   if (synchronized_) frame_ += kSyncBegin;
   const std::size_t start = frame_.size();
   encoder_.Encode(grid_, picture_.colours(), frame_);
-  const Nanos took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count();
+  const Nanos took =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count();
   ++counts_.made;
   counts_.makeSum += took;
   counts_.makeMax = std::max(counts_.makeMax, took);
