@@ -52,6 +52,38 @@ class CountingIo : public terminal::TerminalIo {
   testing::FakeTerminal& t_;
 };
 
+// The host, with the bytes written by each scene.
+class SceneBytes : public HostPort {
+ public:
+  SceneBytes(terminal::TerminalHost& host, testing::FakeTerminal& term) : host_(host), term_(term) {}
+  void Refresh(Machine& machine, Nanos now) override { host_.Refresh(machine, now); }
+  bool RealTime() const override { return true; }
+  Nanos WallNow() const override { return host_.WallNow(); }
+  void SceneStarted(Machine& machine, std::string_view name, Nanos now) override {
+    Close(now);
+    scene_ = std::string(name);
+    from_ = now;
+    bytesFrom_ = host_.counts().bytes;
+    host_.SceneStarted(machine, name, now);
+  }
+  void Close(Nanos now) {
+    if (!scene_.empty() && now > from_) {
+      perScene += " " + scene_ + " " +
+                  std::to_string(static_cast<long long>(static_cast<double>(host_.counts().bytes - bytesFrom_) /
+                                                        (static_cast<double>(now - from_) / 1e9) / 1000.0)) +
+                  ",";
+    }
+  }
+  std::string perScene;
+
+ private:
+  terminal::TerminalHost& host_;
+  testing::FakeTerminal& term_;
+  std::string scene_;
+  Nanos from_ = 0;
+  std::uint64_t bytesFrom_ = 0;
+};
+
 struct Case {
   const char* name;
   int cols, rows;
@@ -72,12 +104,16 @@ void Play(const Case& c, const Options& options, const Font8x16& font, DemoProc 
   terminal::TerminalConfig config;
   config.colours = c.colours;
   terminal::TerminalHost host(std::move(io), config);
-  Director director(host, options, nullptr);
+  SceneBytes scenes(host, term);
+  Director director(scenes, options, nullptr);
   SessionSetup setup;
   setup.font = &font;
   ResetProgramGlobals();  // every case plays the demo from its start
   const Nanos start = term.now();
-  PlaySession(director, host, options, setup, demo);
+  Nanos end = 0;
+  setup.atEnd = [&end](const Machine& machine) { end = machine.Now(); };
+  PlaySession(director, scenes, options, setup, demo);
+  scenes.Close(end);
   const double seconds = static_cast<double>(term.now() - start) / 1e9;
   const terminal::TerminalCounts& n = host.counts();
   std::uint64_t busiest = 0;
@@ -90,6 +126,7 @@ void Play(const Case& c, const Options& options, const Font8x16& font, DemoProc 
       static_cast<double>(busiest) / 1000.0, static_cast<double>(n.pictures) / seconds,
       static_cast<double>(n.lagSum) / static_cast<double>(std::max<std::uint64_t>(1, n.answered)) / 1e6,
       static_cast<double>(n.maxLag) / 1e6);
+  std::printf("  KB/s by scene:%s\n", scenes.perScene.c_str());
   std::fflush(stdout);
 }
 

@@ -60,11 +60,12 @@ TEST_F(TerminalPicture, EachHalfIsTheAverageOfItsPoints) {
     for (int x = 0; x < 320; ++x) pc().vram[static_cast<std::size_t>(y * 320 + x)] = (x / 2) % 2 == 0 ? 1 : 2;
   }
   CellPicture p;
-  p.SetSize(80, 30);  // 80 x 60 points, 4 x 3.33 points each: two stripes
+  p.SetSize(80, 30);  // 80 x 60 points, 4 x 3.33 points each: two stripes, half red and
+                      // half blue, 127.5 to the DAC's 6 bits: 32, 0x82
   CellGrid g;
   ASSERT_TRUE(p.Make(pc(), g));
   const Cell& c = g.at(0, 0);
-  EXPECT_EQ(c, HalfBlock(0x800080, 0x800080)) << std::hex << c.fg << " " << c.bg;
+  EXPECT_EQ(c, HalfBlock(0x820082, 0x820082)) << std::hex << c.fg << " " << c.bg;
   // Nothing changed: nothing made.
   EXPECT_FALSE(p.Make(pc(), g));
   // The top points of the first column turn white: only the top half.
@@ -74,8 +75,8 @@ TEST_F(TerminalPicture, EachHalfIsTheAverageOfItsPoints) {
   ASSERT_TRUE(p.Make(pc(), g));
   EXPECT_EQ(g.at(0, 0).ch, kUpperHalf);
   EXPECT_EQ(g.at(0, 0).fg, 0xFFFFFFu);
-  EXPECT_EQ(g.at(0, 0).bg, 0x800080u);
-  EXPECT_EQ(g.at(0, 1), HalfBlock(0x800080, 0x800080));
+  EXPECT_EQ(g.at(0, 0).bg, 0x820082u);
+  EXPECT_EQ(g.at(0, 1), HalfBlock(0x820082, 0x820082));
 }
 
 TEST_F(TerminalPicture, BarsAreBlackAndColoursFollowTheMode) {

@@ -366,3 +366,40 @@ TEST(TerminalHost, PauseHoldsUntilAKey) {
 
 }  // namespace
 }  // namespace spindrel::testing
+
+namespace spindrel::terminal {
+namespace {
+
+// The gate on its own: two pictures on their way at most, a second only
+// behind a small one; a silent terminal after kSilentAfter opens it; late
+// answers close it again.
+TEST(TerminalAckGate, KeepsAtMostTwoSmallOrOneLargePicture) {
+  constexpr Nanos kMs = kNanosPerMilli;
+  AckGate gate;
+  EXPECT_TRUE(gate.MaySend(0));
+  gate.Sent(0, 100, 500, true);
+  EXPECT_TRUE(gate.MaySend(1 * kMs)) << "behind a small picture";
+  gate.Sent(1 * kMs, 200, AckGate::kSmallPicture + 1, true);
+  EXPECT_FALSE(gate.MaySend(2 * kMs)) << "two on their way";
+  EXPECT_EQ(gate.Answered(3 * kMs), 100);
+  EXPECT_FALSE(gate.MaySend(3 * kMs)) << "not behind a large one";
+  EXPECT_EQ(gate.Answered(4 * kMs), 200);
+  EXPECT_TRUE(gate.MaySend(4 * kMs));
+  EXPECT_EQ(gate.Answered(5 * kMs), kNever) << "an answer to nothing";
+
+  AckGate silent;
+  silent.Sent(0, 0, 100, true);
+  silent.Sent(0, 0, 100, true);
+  EXPECT_FALSE(silent.MaySend(AckGate::kSilentAfter - 1));
+  EXPECT_TRUE(silent.MaySend(AckGate::kSilentAfter));
+  EXPECT_TRUE(silent.blocking());
+  EXPECT_FALSE(silent.Asking());
+  silent.Sent(AckGate::kSilentAfter, 0, 100, silent.Asking());
+  silent.Answered(2 * AckGate::kSilentAfter);
+  EXPECT_TRUE(silent.blocking());
+  silent.Answered(2 * AckGate::kSilentAfter);
+  EXPECT_FALSE(silent.blocking()) << "every request answered: paced again";
+}
+
+}  // namespace
+}  // namespace spindrel::terminal

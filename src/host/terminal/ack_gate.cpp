@@ -6,11 +6,12 @@ bool AckGate::MaySend(Nanos wall) {
   if (!blocking_ && !waiting_.empty() && wall - waiting_.front().sentAt >= (heard_ ? kStalledAfter : kSilentAfter)) {
     blocking_ = true;
   }
-  return blocking_ || unanswered() < kMaxUnanswered;
+  if (blocking_ || waiting_.empty()) return true;
+  return unanswered() < kMaxUnanswered && waiting_.back().bytes <= kSmallPicture;
 }
 
-void AckGate::Sent(Nanos wall, Nanos shows, bool asked) {
-  if (asked) waiting_.push_back(Request{wall, shows});
+void AckGate::Sent(Nanos wall, Nanos shows, std::size_t bytes, bool asked) {
+  if (asked) waiting_.push_back(Request{wall, shows, bytes});
 }
 
 Nanos AckGate::Answered(Nanos /*wall*/) {

@@ -1,9 +1,11 @@
 // Keeps pictures from queueing on the way to a terminal: each picture is
 // followed by a device status request (CSI 5 n), whose answer (CSI 0 n) says
 // that the terminal has read the picture. At most kMaxUnanswered pictures
-// are on their way; a picture due meanwhile is not sent, and the next one
-// sent is the latest (the pictures between are dropped). A slow link so shows
-// fewer pictures, never a growing delay.
+// are on their way, and a second only behind a small one (at most
+// kSmallPicture bytes): a large picture on a slow link is not kept waiting
+// behind another large one. A picture due meanwhile is not sent, and the next
+// one sent is the latest (the pictures between are dropped). A slow link so
+// shows fewer pictures, never a growing delay.
 //
 // A terminal that never answers would stop the pictures: when no request
 // has been answered kSilentAfter after it went (kStalledAfter for a terminal
@@ -16,6 +18,7 @@
 // tested without waiting.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -26,6 +29,7 @@ namespace spindrel::terminal {
 class AckGate {
  public:
   static constexpr int kMaxUnanswered = 2;
+  static constexpr std::size_t kSmallPicture = 8 * 1024;
   static constexpr Nanos kSilentAfter = 1000 * kNanosPerMilli;
   static constexpr Nanos kStalledAfter = 5000 * kNanosPerMilli;
 
@@ -33,9 +37,9 @@ class AckGate {
   bool MaySend(Nanos wall);
   // True when a picture sent now is to be followed by a request.
   bool Asking() const { return !blocking_; }
-  // A picture of virtual time `shows` went at `wall`, followed by a request
-  // when `asked`.
-  void Sent(Nanos wall, Nanos shows, bool asked);
+  // A picture of virtual time `shows` and `bytes` went at `wall`, followed by
+  // a request when `asked`.
+  void Sent(Nanos wall, Nanos shows, std::size_t bytes, bool asked);
   // The terminal answered a request at `wall`; the virtual time of the
   // picture it acknowledged, or kNever for an answer to nothing.
   Nanos Answered(Nanos wall);
@@ -51,6 +55,7 @@ class AckGate {
   struct Request {
     Nanos sentAt;
     Nanos shows;
+    std::size_t bytes;
   };
   std::deque<Request> waiting_;
   bool heard_ = false;

@@ -59,22 +59,41 @@ void CellEncoder::MoveTo(int row, int col, std::string& out) {
         return;
       }
     }
-    out += "\x1b[";
-    if (gap > 1) AppendNumber(out, gap);
-    out += 'C';
-  } else if (col == 0 && row == row_) {
-    out += '\r';
-  } else if (col == 0 && row == row_ + 1 && row_ >= 0) {
-    out += "\r\n";
-  } else {
-    out += "\x1b[";
-    if (row > 0 || col > 0) AppendNumber(out, row + 1);
-    if (col > 0) {
-      out += ';';
-      AppendNumber(out, col + 1);
-    }
-    out += 'H';
   }
+  // The shortest of: the absolute position (CUP); or from where the cursor
+  // is, down by line feeds (autowrap and output processing are off: a line
+  // feed only moves down, and never from the last row here) or up, then
+  // across by backspaces or a cursor move.
+  std::string best = "\x1b[";
+  if (row > 0 || col > 0) AppendNumber(best, row + 1);
+  if (col > 0) {
+    best += ';';
+    AppendNumber(best, col + 1);
+  }
+  best += 'H';
+  if (row_ >= 0 && col_ >= 0) {
+    std::string rel;
+    const int down = row - row_;
+    if (down > 0 && down <= 3) {
+      rel.append(static_cast<std::size_t>(down), '\n');
+    } else if (down != 0) {
+      rel += "\x1b[";
+      AppendNumber(rel, down > 0 ? down : -down);
+      rel += down > 0 ? 'B' : 'A';
+    }
+    const int across = col - col_;
+    if (across < 0 && across >= -3) {
+      rel.append(static_cast<std::size_t>(-across), '\b');
+    } else if (across != 0) {
+      rel += "\x1b[";
+      if (across != 1 && across != -1) AppendNumber(rel, across > 0 ? across : -across);
+      rel += across > 0 ? 'C' : 'D';
+    }
+    if (col == 0 && down == 0) rel = "\r";
+    if (col == 0 && down == 1) rel = "\r\n";
+    if (rel.size() < best.size()) best = rel;
+  }
+  out += best;
   row_ = row;
   col_ = col;
 }

@@ -28,6 +28,10 @@ TermColour DacTermColour(const DacTable& dac, int index, ColourMode mode) {
   return ToTermColour(picture::Expand6(dac[at]), picture::Expand6(dac[at + 1]), picture::Expand6(dac[at + 2]), mode);
 }
 
+// An average to the DAC's own precision (6 bits), as 8 bits: a colour that
+// drifts by less than the DAC's step leaves the cell alone.
+std::uint32_t Dac6(std::uint32_t v) { return picture::Expand6(static_cast<std::uint8_t>((v * 63 + 127) / 255)); }
+
 }  // namespace
 
 CellPicture::CellPicture() : argb_(static_cast<std::size_t>(kWidth * kHeight)) {}
@@ -117,7 +121,7 @@ void CellPicture::MakePicture(const Machine& machine, CellGrid& grid) {
       }
     }
     const auto n = static_cast<std::uint32_t>((x1 - x0) * (y1 - y0));
-    return ToTermColour((r + n / 2) / n, (g + n / 2) / n, (b + n / 2) / n, colours_);
+    return ToTermColour(Dac6((r + n / 2) / n), Dac6((g + n / 2) / n), Dac6((b + n / 2) / n), colours_);
   };
   for (int row = 0; row < area.h; ++row) {
     for (int col = 0; col < area.w; ++col) {

@@ -234,7 +234,7 @@ void TerminalHost::ShowPicture(Machine& machine, Nanos now) {
   if (synchronized_) frame_ += kSyncEnd;
   const bool ask = gate_.Asking();
   if (ask) frame_ += kStatusRequest;
-  gate_.Sent(wall, now, ask);
+  gate_.Sent(wall, now, frame_.size(), ask);
   ++counts_.pictures;
   counts_.bytes += frame_.size();
   pending_ = frame_;
