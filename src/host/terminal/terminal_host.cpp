@@ -32,9 +32,13 @@ TerminalHost::TerminalHost(std::unique_ptr<TerminalIo> io, const TerminalConfig&
 }
 
 TerminalHost::~TerminalHost() {
-  // The tail of the last picture, and the answers still on their way.
+  // The tail of the last picture, and the answers still on their way (to
+  // the first queries too), so that none reaches the shell.
   const Nanos deadline = io_->Now() + kDrainWait;
-  while (!gone_ && (!pending_.empty() || (gate_.unanswered() > 0 && !gate_.blocking())) && io_->Now() < deadline) {
+  auto waiting = [this] {
+    return !pending_.empty() || (gate_.unanswered() > 0 && !gate_.blocking()) || (started_ && !attributesSeen_);
+  };
+  while (!gone_ && waiting() && io_->Now() < deadline) {
     io_->Wait(std::min(deadline, io_->Now() + kMaxWait), !pending_.empty());
     Flush();
     Pump(nullptr);
