@@ -88,6 +88,7 @@ class Tmux {
     Send("'" + quoted + "'", true);
     Send("Enter");
   }
+  std::string Screen() { return Sh("tmux -S '" + socket_ + "' capture-pane -p -t t"); }
   std::string Format(const std::string& f) {
     return Trimmed(Sh("tmux -S '" + socket_ + "' display -p -t t '" + f + "'"));
   }
@@ -128,6 +129,13 @@ void SignalProgram(Tmux& t, const char* signal) {
      "--cache-dir " + t.dir().string() + "'");
 }
 
+// The program's process is stopped (state T).
+bool ProgramStopped(Tmux& t) {
+  const std::string state = Sh("ps -o stat= -p \"$(pgrep -f -- '^" + std::string(SPINDREL_BINARY) +
+                               " --terminal --seed 1 --trace --cache-dir " + t.dir().string() + "')\"");
+  return state.starts_with("T");
+}
+
 class TerminalEnds : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(TerminalEnds, PutTheTerminalBack) {
@@ -161,8 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 t.Send("C-z");
                                 // Stopped: the shell has the terminal back as it was.
                                 ASSERT_TRUE(WaitFor([&] { return t.Format("#{alternate_on}") == "0"; }, 30));
+                                ASSERT_TRUE(WaitFor([&] { return ProgramStopped(t); }, 30));
                                 t.Line("stty -g > during; fg");
-                                ASSERT_TRUE(WaitFor([&] { return t.Has("during"); }, 30));
+                                ASSERT_TRUE(WaitFor([&] { return t.Has("during") && !t.File("during").empty(); }, 30));
                                 EXPECT_EQ(t.File("during"), t.File("before"));
                                 ASSERT_TRUE(WaitFor([&] { return t.Format("#{alternate_on}") == "1"; }, 30));
                                 t.Send("Escape");
@@ -195,14 +204,18 @@ TEST(TerminalTmux, KeysArriveAsTheWindowsCodes) {
                                                                  {"M-1", "Alt-1"},
                                                                  {"S-F3", "Code-0-86"},
                                                                  {"C-Left", "Code-0-115"}};
-  // In two goes: the BIOS buffer holds 15 keys.
+  // In two goes: the BIOS buffer holds 15 keys; the second once the page's
+  // line input has taken the first (it shows "aA!").
   for (std::size_t from : {std::size_t{0}, keys.size() / 2}) {
     const std::size_t to = from == 0 ? keys.size() / 2 : keys.size();
     std::string sent;
     for (std::size_t i = from; i < to; ++i) sent += keys[i].first + " ";
     t.Send(sent);
     ASSERT_TRUE(WaitFor([&] { return t.File("keys.txt").find(keys[to - 1].second) != std::string::npos; }, 30))
-        << t.File("keys.txt");
+        << t.File("keys.txt") << t.Screen();
+    if (from == 0) {
+      ASSERT_TRUE(WaitFor([&] { return t.Screen().find("aA!") != std::string::npos; }, 30)) << t.Screen();
+    }
   }
   t.Send("Enter");   // the toy
   t.Send("Escape");  // the credits

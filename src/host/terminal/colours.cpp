@@ -30,14 +30,27 @@ std::uint32_t Distance(std::uint32_t rgb, std::uint32_t r, std::uint32_t g, std:
 
 std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r << 16 | g << 8 | b; }
 
+// 0..255 in decimal, ready to append: a picture's colours are most of what
+// the terminal is sent.
+struct Decimal {
+  std::array<char, 3> digits{};
+  std::uint8_t length = 0;
+};
+constexpr std::array<Decimal, 256> BuildDecimals() {
+  std::array<Decimal, 256> table{};
+  for (int n = 0; n < 256; ++n) {
+    Decimal& d = table[static_cast<std::size_t>(n)];
+    if (n >= 100) d.digits[d.length++] = static_cast<char>('0' + n / 100);
+    if (n >= 10) d.digits[d.length++] = static_cast<char>('0' + n / 10 % 10);
+    d.digits[d.length++] = static_cast<char>('0' + n % 10);
+  }
+  return table;
+}
+constexpr std::array<Decimal, 256> kDecimals = BuildDecimals();
+
 void AppendNumber(std::string& out, std::uint32_t n) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  while (count > 0) out += digits[--count];
+  const Decimal& d = kDecimals[n & 0xFF];
+  out.append(d.digits.data(), d.length);
 }
 
 bool Contains(const char* s, const char* part) { return s != nullptr && std::strstr(s, part) != nullptr; }
@@ -91,15 +104,15 @@ std::uint32_t TermColourRgb(TermColour c, ColourMode mode) {
 void AppendSgrColour(std::string& out, TermColour c, ColourMode mode, bool background) {
   switch (mode) {
     case ColourMode::kTrue:
-      out += background ? "48;2;" : "38;2;";
-      AppendNumber(out, c >> 16);
+      out.append(background ? "48;2;" : "38;2;", 5);
+      AppendNumber(out, (c >> 16) & 0xFF);
       out += ';';
       AppendNumber(out, (c >> 8) & 0xFF);
       out += ';';
       AppendNumber(out, c & 0xFF);
       break;
     case ColourMode::k256:
-      out += background ? "48;5;" : "38;5;";
+      out.append(background ? "48;5;" : "38;5;", 5);
       AppendNumber(out, c);
       break;
     case ColourMode::k16:

@@ -38,7 +38,10 @@ volatile std::sig_atomic_t g_stopAsked = 0;
 int g_wakeWrite = -1;
 
 constexpr std::array<int, 8> kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
-constexpr std::array<int, 4> kOwnSignals{SIGWINCH, SIGCONT, SIGTSTP, SIGHUP};
+// SIGTTIN and SIGTTOU: the shell took the terminal (another process of the
+// job stopped at once, on Ctrl-Z); the program puts the terminal back and
+// stops too.
+constexpr std::array<int, 6> kOwnSignals{SIGWINCH, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP};
 std::array<struct sigaction, kCrashSignals.size()> g_oldCrash{};
 std::array<struct sigaction, kOwnSignals.size()> g_oldOwn{};
 alignas(16) std::array<char, 64 * 1024> g_altStack{};
@@ -60,9 +63,7 @@ void WriteAll(int fd, const char* bytes, std::size_t size) {
     if (n > 0) {
       bytes += n;
       size -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN && waits < 20) {
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN) && waits < 20) {
       ++waits;
       pollfd p{fd, POLLOUT, 0};
       ::poll(&p, 1, 50);
@@ -109,7 +110,9 @@ void OnSignal(int sig) {
   switch (sig) {
     case SIGWINCH: g_resized = 1; break;
     case SIGCONT: g_continued = 1; break;
-    case SIGTSTP: g_stopAsked = 1; break;
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU: g_stopAsked = 1; break;
     case SIGHUP: Machine::pendingSignal = SIGHUP; break;
     default: break;
   }
@@ -251,8 +254,7 @@ long TtyTerminal::Write(std::string_view bytes) {
   for (;;) {
     const ssize_t n = ::write(out_, bytes.data(), bytes.size());
     if (n >= 0) return static_cast<long>(n);
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN) return 0;
+    if (errno == EINTR || errno == EAGAIN) return 0;  // a signal (SIGTTOU): the host sees it first
     return -1;
   }
 }
@@ -267,8 +269,10 @@ bool TtyTerminal::Read(std::string& into) {
       if (static_cast<std::size_t>(n) < sizeof buffer) return true;
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EIO) hungUp_ = true;
+    // EINTR: a signal (SIGTTIN, the shell has the terminal); EIO from a
+    // terminal this process no longer reads as the foreground: both for the
+    // host to see first. EIO in the foreground: the terminal is gone.
+    if (n < 0 && errno == EIO && ::tcgetpgrp(in_) == ::getpgrp()) hungUp_ = true;
     return !hungUp_;
   }
 }
@@ -320,7 +324,16 @@ unsigned TtyTerminal::TakeEvents() {
 void TtyTerminal::Suspend() {
   std::fflush(stdout);
   std::fflush(stderr);
+  // The shell may have taken the terminal already (the other processes of
+  // the job stopped at once): putting it back must not stop the process by
+  // SIGTTOU before it can stop itself.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction ttou {};
+  ::sigaction(SIGTTOU, &ignore, &ttou);
   Leave();
+  ::sigaction(SIGTTOU, &ttou, nullptr);
   // Stopped as Ctrl-Z stops a program: by SIGTSTP, with what it does by
   // default.
   struct sigaction stop {};
