@@ -53,8 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"BadRenderer", "--renderer opengl",
                                 "--renderer: expected auto, gpu or surface, not \"opengl\""},
                       UsageCase{"EmptyRenderer", "--renderer=", "--renderer: expected auto, gpu or surface, not \"\""},
-                      UsageCase{"MissingRenderer", "--renderer", "--renderer needs a value"},
-                      UsageCase{"TerminalAndHeadless", "--terminal", "--terminal and --headless do not go together"},
+                      UsageCase{"MissingRenderer", "--renderer", "--renderer needs a value"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, CommandLineError,
+    ::testing::Values(UsageCase{"TerminalAndHeadless", "--terminal", "--terminal and --headless do not go together"},
                       UsageCase{"ColorsWithoutTerminal", "--colors 256", "--colors needs --terminal"},
                       UsageCase{"BadColors", "--terminal --colors 8",
                                 "--colors: expected truecolor, 256 or 16, not \"8\""}),
