@@ -344,6 +344,7 @@
   async function copyLink(scene) {
     const link = linkTo(scene);
     linkBox.hidden = false;
+    document.getElementById('link-label').textContent = `A link to ${scene}:`;
     linkField.value = link;
     linkField.focus();
     linkField.select();
@@ -378,7 +379,7 @@
       restart();
     });
     const link = document.createElement('a');
-    link.textContent = 'link';
+    link.textContent = 'copy link';
     link.href = linkTo(scene);
     link.title = `Copy the link to ${scene}`;
     link.dataset.scene = scene;
