@@ -3,11 +3,11 @@
 // browser's storage for the cache files, and the script interface
 // (window.spindrel). The program (spindrel.js, spindrel.wasm) reaches the
 // page through Module.page. In the one-file page (scripts/web --single-file)
-// the WebAssembly is in the page itself, in base64 (#spindrel-wasm).
+// the WebAssembly is in the page itself, gzipped, in base64 (#spindrel-wasm).
 'use strict';
 
 (function () {
-  let params = new URLSearchParams(location.search);
+  const params = new URLSearchParams(location.search);  // the scenes menu sets start=
   // The scenes, in the order the demo plays them (start= takes these names).
   const sceneNames = ['signature', 'title', 'one', 'orbit1', 'three', 'orbit2', 'plasma', 'mandel', 'intro', 'toy',
     'credits'];
