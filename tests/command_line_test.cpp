@@ -133,19 +133,14 @@ TEST(CommandLine, ThePagesMessagesNameItsParameters) {
       {{"--headless=1"}, "fast=1 takes no value"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> words = {"spindrel"};
-    words.insert(words.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
     app::Options page;
     std::string error;
-    EXPECT_FALSE(
-        app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), page, error, app::CommandLine::kPage));
+    EXPECT_FALSE(Parse(c.args, page, error, app::CommandLine::kPage));
     EXPECT_EQ(error, c.message);
     // The program's own command line keeps the option's name.
     app::Options program;
     std::string programError;
-    EXPECT_FALSE(app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), program, programError));
+    EXPECT_FALSE(Parse(c.args, program, programError));
     EXPECT_TRUE(programError.starts_with(c.args[0].substr(0, c.args[0].find('=')))) << programError;
   }
 }
