@@ -132,7 +132,7 @@ void Play(const Case& c, const Options& options, const Font8x16& font, DemoProc 
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, DemoProc demo) {
+int RunProgram(int argc, char** argv, DemoProc demo, DemoProc /*reset*/) {
   std::string keys = std::string(SPINDREL_SOURCE_DIR) + "/tests/data/answer_all.keys";
   if (argc == 3 && std::string(argv[1]) == "--keys") keys = argv[2];
   std::vector<std::string> args = {"spindrel_terminal_figures", "--seed", "1", "--keys", keys};

@@ -41,7 +41,7 @@ std::uint32_t Argb(terminal::TermColour c) { return 0xFF000000u | (c & 0xFFFFFFu
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, DemoProc demo) {
+int RunProgram(int argc, char** argv, DemoProc demo, DemoProc /*reset*/) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s OUT.png [OPTION]...\n", argv[0]);
     return 2;
