@@ -13,6 +13,7 @@
 #include "app/files/paths.h"
 #include "app/record/recorder.h"
 #include "app/session.h"
+#include "app/terminal.h"
 #include "app/window.h"
 #include "core/machine.h"
 #include "host/headless/headless_host.h"
@@ -47,7 +48,7 @@ std::string SessionNotes(const Options& options, const std::string& cacheFolder)
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, DemoProc demo) {
+int RunProgram(int argc, char** argv, DemoProc demo, DemoProc /*reset: one run per process*/) {
   Options options;
   std::string error;
   if (!ParseCommandLine(argc, argv, options, error)) {
@@ -104,6 +105,12 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
   std::unique_ptr<HostPort> display;
   if (options.headless) {
     display = std::make_unique<HeadlessHost>();
+  } else if (options.terminal) {
+    display = MakeTerminalHost(options, error);
+    if (!display) {
+      std::fprintf(stderr, "spindrel: %s\n", error.c_str());
+      return 1;
+    }
   } else {
     display = MakeWindowHost(options, error);
     if (!display) {
@@ -126,11 +133,11 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
   std::uint64_t refreshes = 0;
   setup.atEnd = [&refreshes](const Machine& machine) { refreshes = machine.refreshCount(); };
   const int code = PlaySession(director, *display, options, setup, demo);
-  display.reset();  // the window closes before the process ends
+  display.reset();  // the window closes (the terminal is put back) before the process ends
   if (options.stats) {
     // One line, so that a user or a check sees what the run came to.
     const std::string frames = std::to_string(director.recorder().framesWritten()) + " frames written";
-    if (options.headless) {
+    if (options.headless || options.terminal) {
       std::fprintf(stderr, "spindrel: %llu refreshes computed, %s\n", static_cast<unsigned long long>(refreshes),
                    frames.c_str());
     } else {

@@ -34,7 +34,8 @@ Running:
   --stats                 at the end, one line on stderr: in a window "N
                           pictures shown, L late, D dropped" (late: shown
                           more than 2 ms after their refresh was due);
-                          headless "N refreshes computed, F frames written"
+                          headless (and with --terminal) "N refreshes
+                          computed, F frames written"
   --until WHEN            stop the run at WHEN (exit code 0)
   --record FILE           record the display in virtual time, every refresh:
                           FILE.gif, FILE.mp4, .mkv or .webm (videos, each
@@ -80,6 +81,15 @@ Window:
                           auto (default): gpu with a graphics card, surface
                           without one (or where OpenGL runs on the processor)
 
+Terminal:
+  --terminal              play in this text terminal instead of a window (also
+                          over ssh -t): the picture in coloured half blocks,
+                          text as characters, keys from the terminal; Ctrl-C
+                          ends the program, Ctrl-Z stops it
+  --colors truecolor|256|16   the terminal's colours (default: what TERM and
+                          COLORTERM say, or 24-bit when the terminal shows it
+                          has them)
+
   --help                  show this help and exit
   --version               show the version and exit
 
@@ -93,10 +103,11 @@ character, "text" to type a string, and Code-C-S for any character code C and
 scan code S. A line "WHEN stop" ends the run at WHEN.
 
 Exit status: 0 at the end of the demo or on a quit key; 2 for a usage error;
-1 when there is no display or console font, or a snapshot or the recording
-could not be made; 100, 101 or a DOS error number (2, 3, 4, 5) when a cache
-file fails; 124 when a headless run reaches one hour of virtual time; 255
-after Ctrl-Break; 130 or 143 after SIGINT or SIGTERM.
+1 when there is no display (for --terminal: no terminal) or console font, or a
+snapshot or the recording could not be made; 100, 101 or a DOS error number
+(2, 3, 4, 5) when a cache file fails; 124 when a headless run reaches one hour
+of virtual time; 255 after Ctrl-Break; 130 or 143 after SIGINT or SIGTERM
+(Ctrl-C in the terminal is SIGINT); 129 after SIGHUP with --terminal.
 )";
 }
 
@@ -157,18 +168,41 @@ bool ParseRecordSize(const std::string& value, Options& o, std::string& error) {
   return true;
 }
 
-// The options the page's URL parameters stand for; the page has no files,
-// window or recordings of its own for the others.
+// The options the page's URL parameters stand for, with the parameter each
+// is named by in the page's messages; the page has no files, window or
+// recordings of its own for the others. (--frame-hashes writes into the
+// page's memory, where its script reads the lines.)
+struct PageParameter {
+  const char* option;
+  const char* parameter;
+};
+constexpr PageParameter kPageParameters[] = {
+    {"--trace", "--trace"},   {"--seed", "seed="},      {"--speed", "speed="},
+    {"--headless", "fast=1"}, {"--until", "until="},    {"--keys", "keys="},
+    {"--key", "keys="},       {"--start-at", "start="}, {"--frame-hashes", "hashes=1"},
+};
+
 bool PageTakes(const std::string& arg) {
-  for (const char* option : {"--trace", "--seed", "--speed", "--headless", "--until", "--keys", "--key"}) {
-    if (arg == option) return true;
+  for (const PageParameter& p : kPageParameters) {
+    if (arg == p.option) return true;
   }
   return false;
 }
 
-}  // namespace
+// A message about an option, in the page's words: it begins with the
+// parameter the option stands for.
+std::string InPageWords(const std::string& error) {
+  for (const PageParameter& p : kPageParameters) {
+    const std::string_view option = p.option;
+    if (error.starts_with(option) && error.size() > option.size() &&
+        (error[option.size()] == ':' || error[option.size()] == ' ')) {
+      return p.parameter + error.substr(option.size());
+    }
+  }
+  return error;
+}
 
-bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, CommandLine kind) {
+bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine kind) {
   o.opsPerSecond = kSpeed486;
   int keyLine = 0;
   for (int i = 1; i < argc; ++i) {
@@ -183,7 +217,7 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, Com
       }
     }
     if (kind == CommandLine::kPage && !PageTakes(arg)) {
-      error = arg + " has no use in the page; its parameters are seed=, speed=, keys=, fast=1 and until=";
+      error = arg + " has no use in the page; its parameters are seed=, speed=, keys=, fast=1, until= and start=";
       return false;
     }
     auto needValue = [&]() -> bool {
@@ -211,6 +245,16 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, Com
     } else if (arg == "--headless") {
       if (!noValue()) return false;
       o.headless = true;
+    } else if (arg == "--terminal") {
+      if (!noValue()) return false;
+      o.terminal = true;
+    } else if (arg == "--colors") {
+      if (!needValue()) return false;
+      if (value != "truecolor" && value != "256" && value != "16") {
+        error = "--colors: expected truecolor, 256 or 16, not \"" + value + "\"";
+        return false;
+      }
+      o.colors = value;
     } else if (arg == "--trace") {
       if (!noValue()) return false;
       o.trace = true;
@@ -382,6 +426,14 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, Com
     error = "--from needs --record";
     return false;
   }
+  if (!o.colors.empty() && !o.terminal) {
+    error = "--colors needs --terminal";
+    return false;
+  }
+  if (o.terminal && o.headless) {
+    error = "--terminal and --headless do not go together: a terminal shows the run, headless shows none";
+    return false;
+  }
   if (o.recordWidth != 0 && o.record.empty()) {
     error = "--record-size needs --record";
     return false;
@@ -404,6 +456,15 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, Com
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, CommandLine kind) {
+  o.page = kind == CommandLine::kPage;
+  const bool ok = Parse(argc, argv, o, error, kind);
+  if (!ok && o.page) error = InPageWords(error);
+  return ok;
 }
 
 }  // namespace spindrel::app
