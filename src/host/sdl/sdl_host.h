@@ -108,8 +108,9 @@ class SdlHost : public HostPort {
   // when the program is to end, or with `untilKey` when a key was typed on
   // the PC keyboard.
   void SleepUntil(Machine& machine, Nanos until, bool untilKey = false);
-  // Presents the refresh due at wall time `due`, unless it is dropped.
-  void ShowRefresh(Machine& machine, Nanos due);
+  // Presents the refresh at virtual time `now`, due at wall time `due`,
+  // unless it is dropped.
+  void ShowRefresh(Machine& machine, Nanos now, Nanos due);
   // Waits for most of the time left to the next refresh before the machine
   // goes on to compute it.
   void HandBack(Machine& machine);
@@ -150,7 +151,7 @@ class SdlHost : public HostPort {
   bool frameDelay_ = false;
   Nanos workStart_ = 0;         // wall time the machine was handed back; 0: not yet
   bool startedAtOnce_ = false;  // handed back without the frame delay's wait
-  bool keyTyped_ = false;       // a key went to the PC keyboard
+  bool keyTyped_ = false;       // a key went to the PC keyboard since the machine was handed back
   PresentCounts counts_;
   VideoMode shownMode_ = VideoMode::kText;
   bool redraw_ = true;         // the window needs drawing even if the picture is the same

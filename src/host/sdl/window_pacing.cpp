@@ -47,11 +47,11 @@ void SdlHost::Refresh(Machine& machine, Nanos now) {
     if (!paused_) break;
   }
   if (Ending()) return;
-  ShowRefresh(machine, due);
+  ShowRefresh(machine, now, due);
   HandBack(machine);
 }
 
-void SdlHost::ShowRefresh(Machine& machine, Nanos due) {
+void SdlHost::ShowRefresh(Machine& machine, Nanos now, Nanos due) {
   const Nanos wall = WallClock();
   if (!pacer_.TakeFrame(due, wall)) {
     ++counts_.dropped;
@@ -62,8 +62,16 @@ void SdlHost::ShowRefresh(Machine& machine, Nanos due) {
   if (vsyncOn_ && wall - lastPresent_ < monitorPeriod_ / 2) return;
   // A picture that changed during the wait (a resized window) is drawn now.
   if (!Show(machine)) return;
+  if (counts_.presented == 0) {
+    // The clock starts when the first picture is on the screen: the
+    // window's first paint takes a few milliseconds of the display server's
+    // (the whole window, its shared memory set up), and the refreshes after
+    // it are due from then.
+    pacer_.Restart(now, lastPresent_);
+  } else if (lastPresent_ - due > PresentCounts::kLateAfter) {
+    ++counts_.late;
+  }
   ++counts_.presented;
-  if (lastPresent_ - due > PresentCounts::kLateAfter) ++counts_.late;
 }
 
 void SdlHost::HandBack(Machine& machine) {
@@ -72,17 +80,18 @@ void SdlHost::HandBack(Machine& machine) {
   startedAtOnce_ = false;
   if (frameDelay_ && !paused_ && !Ending()) {
     const Nanos next = Machine::RefreshTime(machine.refreshCount());
-    if (machine.host().NextWakeup() < next) {
-      // Something is due before the next refresh (a scripted key, a
-      // snapshot): its work may be far larger than a refresh's usual (a key
-      // that ends a scene, a new video mode), so it starts at once.
+    if (keyTyped_ || machine.host().NextWakeup() < next) {
+      // A key typed since the machine was last handed back (while the
+      // picture waited to be shown), or something due before the next
+      // refresh (a scripted key, a snapshot): its work may be far larger
+      // than a refresh's usual (a key that ends a scene, a new video mode),
+      // so it starts at once.
       startedAtOnce_ = true;
     } else {
       // The keys that arrive until then are seen by the next refresh's work;
       // the first one ends the wait, as its work is unknown (the test card's
       // and the demo's keys change the video mode, end scenes).
       wake = std::max(shown, delay_.WakeAt(pacer_.WallAt(next)));
-      keyTyped_ = false;
       SleepUntil(machine, wake, true);
       if (keyTyped_) {
         startedAtOnce_ = true;
@@ -92,6 +101,7 @@ void SdlHost::HandBack(Machine& machine) {
   }
   // Waking late counts as part of the work; a pause or the end cuts the wait short.
   workStart_ = std::min(WallClock(), wake);
+  keyTyped_ = false;
 }
 
 void SdlHost::SleepUntil(Machine& machine, Nanos until, bool untilKey) {
