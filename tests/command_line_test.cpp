@@ -113,6 +113,61 @@ TEST(CommandLine, ThePageRefusesOptionsItCannotUse) {
   }
 }
 
+// What the page's hostile URLs become: each parameter once, fast= 0 or 1.
+TEST(CommandLine, ThePageRefusesARepeatedParameterAndAFastOtherThan0Or1) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;  // nullptr: accepted
+    bool headless = false;
+  };
+  const Case cases[] = {
+      {{"--headless=1"}, nullptr, true},
+      {{"--headless=0"}, nullptr, false},
+      {{"--headless"}, nullptr, true},
+      {{"--headless=1", "--headless=1"}, "the parameter fast= is given more than once"},
+      {{"--headless=0", "--headless=1"}, "the parameter fast= is given more than once"},
+      {{"--headless=yes"}, "fast= takes 0 or 1, not \"yes\""},
+      {{"--headless="}, "fast= takes 0 or 1, not \"\""},
+      {{"--seed", "1", "--seed", "2"}, "the parameter seed= is given more than once"},
+      {{"--speed", "386", "--speed", "386"}, "the parameter speed= is given more than once"},
+      {{"--until", "1s", "--until", "2s"}, "the parameter until= is given more than once"},
+      {{"--keys", "/dev/null", "--keys", "/dev/null"}, "the parameter keys= is given more than once"},
+      {{"--seed", "99999999999999999999999"}, "--seed: expected a number 0..4294967295"},
+      {{"--speed", "99999999999999999999999"}, "--speed: expected 386, 486, pentium, max"},
+      {{"--until", "99999999999999999999999s"}, "--until: bad time"},
+      {{"--seed", "\xef\xbf\xbd"}, "--seed: expected a number"},
+      // A terminal's control sequence in a value is shown, not obeyed.
+      {{"--until", "\x1b[2J\x1b]0;title\x07"}, "--until: bad time \"\\x1b[2J\\x1b]0;title\\x07\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"spindrel", "--trace"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    app::Options o;
+    std::string error;
+    const bool ok =
+        app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), o, error, app::CommandLine::kPage);
+    EXPECT_EQ(ok, c.message == nullptr) << c.args[0] << ": " << error;
+    if (c.message != nullptr) {
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    if (ok) {
+      EXPECT_EQ(o.headless, c.headless) << c.args[0];
+    }
+  }
+}
+
+TEST(CommandLine, TheProgramsOwnCommandLineStillTakesARepeatedOptionsLastValue) {
+  std::vector<std::string> words = {"spindrel", "--seed", "1", "--seed", "2", "--headless", "--headless"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  app::Options o;
+  std::string error;
+  ASSERT_TRUE(app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), o, error)) << error;
+  EXPECT_EQ(o.seed, 2u);
+}
+
 TEST(CommandLine, AKeysFileErrorNamesItsLine) {
   TempDir dir;
   std::ofstream(dir.path() / "bad.keys") << "# comment\n1s Esc\n\n2.5s F13\n";

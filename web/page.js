@@ -19,13 +19,17 @@
   let keepAgain = false;
 
   // --- The command line from the URL --------------------------------------------
+  // Every value goes to the program as given, repeated ones too, so that the
+  // program refuses what it cannot take with a message and exit code 2; a
+  // NUL, which would cut a C string short, is made visible instead.
   function commandLine() {
     const args = ['--trace'];
-    if (params.has('seed')) args.push('--seed', params.get('seed'));
-    if (params.has('speed')) args.push('--speed', params.get('speed'));
-    if (params.get('fast') === '1') args.push('--headless');
-    if (params.has('until')) args.push('--until', params.get('until'));
-    if (params.has('keys')) args.push('--keys', 'keys');  // written before the program starts
+    const visible = (value) => value.replace(/\0/g, '\uFFFD');
+    for (const name of ['seed', 'speed', 'until']) {
+      for (const value of params.getAll(name)) args.push('--' + name, visible(value));
+    }
+    for (const value of params.getAll('fast')) args.push('--headless=' + visible(value));  // 0 or 1
+    for (const value of params.getAll('keys')) args.push('--keys', 'keys');  // written before the program starts
     return args;
   }
 
@@ -244,7 +248,8 @@
     },
     printErr: (line) => {
       console.log(line);  // the trace, as the program prints it
-      if (!line.startsWith('trace ')) messages.push(line);
+      // A message quoting a huge URL parameter is cut to what can be read.
+      if (!line.startsWith('trace ')) messages.push(line.length > 500 ? line.slice(0, 500) + '…' : line);
     },
     page: {
       draw,

@@ -1,5 +1,6 @@
 #include "app/cli/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,7 @@ PC with a VGA card showed them. With no options it opens a window.
 Running:
   --headless              no window; the virtual clock runs as fast as the
                           host allows (stops after one hour of virtual time
-                          unless --until says otherwise)
+                          unless --until names a later time since start)
   --keys FILE             key script, one "WHEN KEY [KEY ...]" per line;
                           '-' reads standard input
   --key 'WHEN KEYS'       one key-script line; repeatable
@@ -83,7 +84,8 @@ Exit status: 0 at the end of the demo or on a quit key; 2 for a usage error;
 1 when there is no display or console font, or a snapshot or the recording
 could not be made; 100, 101 or a DOS error number (2, 3, 4, 5) when a cache
 file fails; 124 when a headless run reaches one hour of virtual time; 255
-after Ctrl-Break; 130 or 143 after SIGINT or SIGTERM.
+after Ctrl-Break; 130, 143 or 129 after SIGINT, SIGTERM or SIGHUP; 141 when
+standard output or error was closed under it (SIGPIPE).
 )";
 }
 
@@ -153,11 +155,49 @@ bool PageTakes(const std::string& arg) {
   return false;
 }
 
+// The page's parameter an option stands for, for the page's messages.
+const char* PageParameter(const std::string& arg) {
+  if (arg == "--headless") return "fast=";
+  if (arg == "--keys") return "keys=";
+  if (arg == "--seed") return "seed=";
+  if (arg == "--speed") return "speed=";
+  if (arg == "--until") return "until=";
+  return nullptr;
+}
+
+// `text` with its control characters written as \xNN: a message quoting a
+// value cannot move the terminal's cursor, clear it or end early.
+std::string Visible(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", u);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine kind);
+
 }  // namespace
 
 bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, CommandLine kind) {
+  if (Parse(argc, argv, o, error, kind)) return true;
+  error = Visible(error);
+  return false;
+}
+
+namespace {
+
+bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine kind) {
   o.opsPerSecond = kSpeed486;
   int keyLine = 0;
+  std::vector<std::string> pageParameters;  // given so far, to refuse a repeated one
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string value;
@@ -172,6 +212,24 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, Com
     if (kind == CommandLine::kPage && !PageTakes(arg)) {
       error = arg + " has no use in the page; its parameters are seed=, speed=, keys=, fast=1 and until=";
       return false;
+    }
+    if (kind == CommandLine::kPage) {
+      if (const char* parameter = PageParameter(arg)) {
+        if (std::find(pageParameters.begin(), pageParameters.end(), arg) != pageParameters.end()) {
+          error = std::string("the parameter ") + parameter + " is given more than once";
+          return false;
+        }
+        pageParameters.push_back(arg);
+      }
+      // fast=0 or fast=1 comes as --headless=0 or --headless=1.
+      if (arg == "--headless" && hasInline) {
+        if (value != "0" && value != "1") {
+          error = "fast= takes 0 or 1, not \"" + value + "\"";
+          return false;
+        }
+        if (value == "1") o.headless = true;
+        continue;
+      }
     }
     auto needValue = [&]() -> bool {
       if (hasInline) return true;
@@ -357,4 +415,5 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, Com
   return true;
 }
 
+}  // namespace
 }  // namespace spindrel::app
