@@ -1,12 +1,16 @@
 // Every way a run can end while a recording is being made: each signal that
 // ends it in order (SIGINT, SIGTERM, SIGHUP, SIGPIPE), standard error closed
 // under it, and a full disk (a limit on the size of the files it writes,
-// which the encoder inherits) while the recording grows. Afterwards the
+// which the encoder inherits) while the recording grows; on a terminal, its
+// settings as they were. Afterwards the
 // recording is whole (a GIF that decodes to its end, a video read to its
 // last frame, a folder of whole pictures) or, when it failed, gone: never a
 // cut file left as if it were done.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <regex>
 
@@ -226,6 +231,71 @@ TEST(Endings, AFullDiskUnderARecordingLeavesNoCutFile) {
     } else {
       EXPECT_FALSE(fs::exists(path)) << "a cut recording was left";
       EXPECT_NE(r.err.find("(the unfinished file was removed)"), std::string::npos) << r.err;
+    }
+  }
+}
+
+// On a terminal a headless recording shows a progress line, and ffmpeg runs
+// beside it: however the run ends, the terminal's settings are as they were,
+// and the progress line is taken away before the last message.
+TEST(Endings, TheTerminalIsLeftAsItWas) {
+  for (const int sig : {0, SIGINT, SIGTERM, SIGHUP}) {
+    for (const char* recording : {"r.mp4", "r.gif"}) {
+      SCOPED_TRACE(std::string(recording) + " signal " + std::to_string(sig));
+      TempDir dir;
+      int master = -1;
+      int slave = -1;
+      ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+      termios before{};
+      ASSERT_EQ(::tcgetattr(slave, &before), 0);
+      std::fflush(stdout);
+      std::fflush(stderr);
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(master);
+        ::setsid();
+        ::ioctl(slave, TIOCSCTTY, 0);
+        for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
+        gRaise = sig;
+        std::string a[] = {"spindrel", "--headless", "--record", recording};
+        char* argv[] = {a[0].data(), a[1].data(), a[2].data(), a[3].data(), nullptr};
+        const int code = app::RunProgram(4, argv, &DrawingDemo);
+        std::fflush(stderr);
+        ::_exit(code);
+      }
+      // What the terminal shows, read until the program has ended and all
+      // it wrote is read (the test keeps the terminal open to look at it).
+      std::string screen;
+      int status = 0;
+      bool ended = false;
+      for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+          char buf[4096];
+          const ssize_t n = ::read(master, buf, sizeof buf);
+          if (n <= 0) break;
+          screen.append(buf, static_cast<std::size_t>(n));
+        } else if (ended) {
+          break;
+        } else {
+          ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        }
+      }
+      if (!ended) ::waitpid(pid, &status, 0);
+      termios after{};
+      ASSERT_EQ(::tcgetattr(slave, &after), 0);
+      ::close(slave);
+      ::close(master);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), sig == 0 ? 0 : 128 + sig) << screen;
+      EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "the terminal's settings changed";
+      const auto progress = screen.rfind("\rrecording ");
+      const auto cleared = screen.rfind("\r\x1b[K");
+      ASSERT_NE(progress, std::string::npos) << screen;
+      EXPECT_GT(cleared, progress) << "the progress line is taken away: " << screen;
+      EXPECT_NE(screen.find("spindrel: recorded \"" + std::string(recording) + "\"", cleared), std::string::npos)
+          << screen;
     }
   }
 }
