@@ -56,6 +56,15 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"MissingRenderer", "--renderer", "--renderer needs a value"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Parses `args` as the program's command line (or the page's).
+bool Parse(std::vector<std::string> args, app::Options& o, std::string& error,
+           app::CommandLine kind = app::CommandLine::kProgram) {
+  args.insert(args.begin(), "spindrel");
+  std::vector<char*> argv;
+  for (std::string& w : args) argv.push_back(w.data());
+  return app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), o, error, kind);
+}
+
 TEST(CommandLine, RendererTakesAutoGpuOrSurfaceAndDefaultsToAuto) {
   struct Case {
     std::vector<std::string> args;
@@ -68,13 +77,9 @@ TEST(CommandLine, RendererTakesAutoGpuOrSurfaceAndDefaultsToAuto) {
       {{"--renderer", "surface", "--renderer", "auto"}, "auto"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> words = {"spindrel"};
-    words.insert(words.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
     app::Options o;
     std::string error;
-    ASSERT_TRUE(app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), o, error)) << error;
+    ASSERT_TRUE(Parse(c.args, o, error)) << error;
     EXPECT_EQ(o.renderer, c.renderer);
   }
 }
@@ -97,14 +102,9 @@ TEST(CommandLine, ThePageRefusesOptionsItCannotUse) {
       {{"--version"}, false},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> words = {"spindrel"};
-    words.insert(words.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
     app::Options o;
     std::string error;
-    const bool ok =
-        app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), o, error, app::CommandLine::kPage);
+    const bool ok = Parse(c.args, o, error, app::CommandLine::kPage);
     EXPECT_EQ(ok, c.ok) << c.args[0] << ": " << error;
     if (!c.ok) {
       EXPECT_NE(error.find(c.args[0].substr(0, c.args[0].find('='))), std::string::npos) << error;
