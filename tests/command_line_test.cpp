@@ -140,14 +140,11 @@ TEST(CommandLine, ThePageRefusesARepeatedParameterAndAFastOtherThan0Or1) {
       {{"--until", "\x1b[2J\x1b]0;title\x07"}, "--until: bad time \"\\x1b[2J\\x1b]0;title\\x07\""},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> words = {"spindrel", "--trace"};
-    words.insert(words.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
+    std::vector<std::string> args = {"--trace"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
     app::Options o;
     std::string error;
-    const bool ok =
-        app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), o, error, app::CommandLine::kPage);
+    const bool ok = Parse(args, o, error, app::CommandLine::kPage);
     EXPECT_EQ(ok, c.message == nullptr) << c.args[0] << ": " << error;
     if (c.message != nullptr) {
       EXPECT_NE(error.find(c.message), std::string::npos) << error;
@@ -159,12 +156,9 @@ TEST(CommandLine, ThePageRefusesARepeatedParameterAndAFastOtherThan0Or1) {
 }
 
 TEST(CommandLine, TheProgramsOwnCommandLineStillTakesARepeatedOptionsLastValue) {
-  std::vector<std::string> words = {"spindrel", "--seed", "1", "--seed", "2", "--headless", "--headless"};
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
   app::Options o;
   std::string error;
-  ASSERT_TRUE(app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), o, error)) << error;
+  ASSERT_TRUE(Parse({"--seed", "1", "--seed", "2", "--headless", "--headless"}, o, error)) << error;
   EXPECT_EQ(o.seed, 2u);
 }
 
