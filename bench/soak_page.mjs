@@ -9,7 +9,7 @@
 //
 // Reports, at the start, after the first minute and every --interval
 // seconds: the page's JavaScript heap, its WebAssembly memory, DOM nodes and
-// event listeners (Chrome's Performance.getMetrics); per visit its length
+// event listeners (Chrome's performance metrics); per visit its length
 // and exit code; at the end the display frames that came late (a gap of more
 // than two frames, 34 ms, between animation frames of a visible page) and
 // every error: uncaught exceptions, console errors, messages on the page
@@ -18,8 +18,8 @@
 //   node bench/soak_page.mjs [--seconds 1800] [--interval 300] [--storm-every 60] [--visit 300]
 //
 // Needs the page built (scripts/web --build) and web/test's node modules
-// (scripts/web-test installs them).
-import { openPage, pageUrl, startBrowser } from '../web/test/browser.mjs';
+// (scripts/web-test installs them); chromium only (the metrics are Chrome's).
+import { openPage, pageUrl, startBrowser, textOf, waitFor } from '../web/test/browser.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -50,6 +50,15 @@ function pick(quits) {
   return from[Math.floor(random() * from.length)];
 }
 
+// Presses a key or a combination ("Control+KeyQ") with no pause between.
+async function press(page, combo) {
+  const keys = combo.split('+');
+  const key = keys.pop();
+  for (const m of keys) await page.keyboard.down(m);
+  await page.keyboard.press(key);
+  for (const m of keys.reverse()) await page.keyboard.up(m);
+}
+
 // Counts display frames that came late while the page was visible.
 function watchFrames() {
   window.soakFrames = { frames: 0, late: 0 };
@@ -69,21 +78,18 @@ const elapsed = () => Math.round((Date.now() - started) / 1000);
 console.log(`soak of the page: ${seconds} s, samples every ${interval} s, a storm every ${stormEvery} s; ` +
   `load average at the start: ${await load()}`);
 
-const browser = await startBrowser();
+const browser = await startBrowser({ engine: 'chromium' });
 const problems = [];
 const totals = { visits: 0, frames: 0, late: 0 };
 let nextSample = Date.now();
 let firstMinute = Date.now() + 60000;
 let nextStorm = Date.now() + stormEvery * 1000;
 try {
-  const { page, log } = await openPage(browser.context, pageUrl(browser.base, { seed: 1 }), {
-    beforeLoad: (p) => p.addInitScript(watchFrames),
+  const { page, log } = await openPage(browser.browser, pageUrl(browser.base, { seed: 1 }), {
+    beforeLoad: (p) => p.evaluateOnNewDocument(watchFrames),
   });
-  const cdp = await browser.context.newCDPSession(page);
-  await cdp.send('Performance.enable');
   const sample = async (visit) => {
-    const { metrics } = await cdp.send('Performance.getMetrics');
-    const m = Object.fromEntries(metrics.map((x) => [x.name, x.value]));
+    const m = await page.metrics();
     const wasm = await page.evaluate(() => (window.Module && Module.HEAPU8 ? Module.HEAPU8.buffer.byteLength : 0));
     console.log(`sample ${String(elapsed()).padStart(6)} s  visit ${String(visit).padStart(3)}  ` +
       `JS heap ${(m.JSHeapUsedSize / 1048576).toFixed(1)} MiB used of ${(m.JSHeapTotalSize / 1048576).toFixed(1)}  ` +
@@ -93,7 +99,7 @@ try {
   for (let visit = 1; Date.now() < deadline; ++visit) {
     if (visit > 1) await page.goto(pageUrl(browser.base, { seed: visit }));
     const began = Date.now();
-    await page.waitForFunction(() => window.spindrel && window.spindrel.state().seconds > 0, null, { polling: 50 });
+    await waitFor(page, () => window.spindrel && window.spindrel.state().seconds > 0, null, { polling: 50 });
     let state = null;
     while (Date.now() < deadline) {
       state = await page.evaluate(() => window.spindrel.state());
@@ -104,13 +110,13 @@ try {
         if (Date.now() >= firstMinute) firstMinute = 0;
       }
       if (Date.now() - began > visitLength * 1000) {
-        await page.keyboard.press('Escape');  // the visit's end: Esc leads out of every scene
+        await press(page, 'Escape');  // the visit's end: Esc leads out of every scene
         await sleep(300);
       } else if (Date.now() >= nextStorm) {
-        for (let i = 0; i < 500; ++i) await page.keyboard.press(pick(), { delay: 0 });
+        for (let i = 0; i < 500; ++i) await press(page, pick());
         nextStorm = Date.now() + stormEvery * 1000;
       } else {
-        await page.keyboard.press(pick(true));
+        await press(page, pick(true));
         await sleep(100 + Math.floor(random() * 500));
       }
     }
@@ -118,7 +124,7 @@ try {
     totals.visits += 1;
     totals.frames += frames.frames;
     totals.late += frames.late;
-    const message = await page.locator('#message').textContent();
+    const message = await textOf(page, '#message');
     if (state && state.exited && message !== '') problems.push(`visit ${visit}: on the page: ${message}`);
     console.log(`visit ${visit}: ${Math.round((Date.now() - began) / 1000)} s, ` +
       `${state && state.exited ? `exit ${state.exitCode}` : 'still playing at the end'}, ` +

@@ -94,6 +94,8 @@ TEST(CommandLine, ThePageRefusesOptionsItCannotUse) {
   const Case cases[] = {
       {{"--trace", "--seed", "7", "--speed", "pentium", "--headless", "--until", "plasma+1s"}, true},
       {{"--key", "1s Space"}, true},
+      {{"--start-at", "plasma"}, true},
+      {{"--frame-hashes", "/frame.hashes"}, true},
       {{"--record", "x.gif"}, false},
       {{"--cache-dir", "/tmp"}, false},
       {{"--save-keys=k.keys"}, false},
@@ -108,12 +110,13 @@ TEST(CommandLine, ThePageRefusesOptionsItCannotUse) {
     EXPECT_EQ(ok, c.ok) << c.args[0] << ": " << error;
     if (!c.ok) {
       EXPECT_NE(error.find(c.args[0].substr(0, c.args[0].find('='))), std::string::npos) << error;
-      EXPECT_NE(error.find("seed=, speed=, keys=, fast=1 and until="), std::string::npos) << error;
+      EXPECT_NE(error.find("seed=, speed=, keys=, fast=1, until= and start="), std::string::npos) << error;
     }
   }
 }
 
-// What the page's hostile URLs become: each parameter once, fast= 0 or 1.
+// What the page's hostile URLs become: each parameter once, fast= 0 or 1
+// (each fast= value comes as --fast=VALUE).
 TEST(CommandLine, ThePageRefusesARepeatedParameterAndAFastOtherThan0Or1) {
   struct Case {
     std::vector<std::string> args;
@@ -121,23 +124,25 @@ TEST(CommandLine, ThePageRefusesARepeatedParameterAndAFastOtherThan0Or1) {
     bool headless = false;
   };
   const Case cases[] = {
-      {{"--headless=1"}, nullptr, true},
-      {{"--headless=0"}, nullptr, false},
+      {{"--fast=1"}, nullptr, true},
+      {{"--fast=0"}, nullptr, false},
       {{"--headless"}, nullptr, true},
-      {{"--headless=1", "--headless=1"}, "the parameter fast= is given more than once"},
-      {{"--headless=0", "--headless=1"}, "the parameter fast= is given more than once"},
-      {{"--headless=yes"}, "fast= takes 0 or 1, not \"yes\""},
-      {{"--headless="}, "fast= takes 0 or 1, not \"\""},
+      {{"--fast=1", "--fast=1"}, "the parameter fast= is given more than once"},
+      {{"--fast=0", "--fast=1"}, "the parameter fast= is given more than once"},
+      {{"--fast=yes"}, "fast= takes 0 or 1, not \"yes\""},
+      {{"--fast="}, "fast= takes 0 or 1, not \"\""},
+      {{"--fast"}, "fast= takes 0 or 1, not \"\""},
+      {{"--start-at", "toy", "--start-at", "toy"}, "the parameter start= is given more than once"},
       {{"--seed", "1", "--seed", "2"}, "the parameter seed= is given more than once"},
       {{"--speed", "386", "--speed", "386"}, "the parameter speed= is given more than once"},
       {{"--until", "1s", "--until", "2s"}, "the parameter until= is given more than once"},
       {{"--keys", "/dev/null", "--keys", "/dev/null"}, "the parameter keys= is given more than once"},
-      {{"--seed", "99999999999999999999999"}, "--seed: expected a number 0..4294967295"},
-      {{"--speed", "99999999999999999999999"}, "--speed: expected 386, 486, pentium, max"},
-      {{"--until", "99999999999999999999999s"}, "--until: bad time"},
-      {{"--seed", "\xef\xbf\xbd"}, "--seed: expected a number"},
+      {{"--seed", "99999999999999999999999"}, "seed=: expected a number 0..4294967295"},
+      {{"--speed", "99999999999999999999999"}, "speed=: expected 386, 486, pentium, max"},
+      {{"--until", "99999999999999999999999s"}, "until=: bad time"},
+      {{"--seed", "\xef\xbf\xbd"}, "seed=: expected a number"},
       // A terminal's control sequence in a value is shown, not obeyed.
-      {{"--until", "\x1b[2J\x1b]0;title\x07"}, "--until: bad time \"\\x1b[2J\\x1b]0;title\\x07\""},
+      {{"--until", "\x1b[2J\x1b]0;title\x07"}, "until=: bad time \"\\x1b[2J\\x1b]0;title\\x07\""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--trace"};
@@ -160,6 +165,36 @@ TEST(CommandLine, TheProgramsOwnCommandLineStillTakesARepeatedOptionsLastValue) 
   std::string error;
   ASSERT_TRUE(Parse({"--seed", "1", "--seed", "2", "--headless", "--headless"}, o, error)) << error;
   EXPECT_EQ(o.seed, 2u);
+}
+
+// The page's messages name its URL parameters, not the options they stand for.
+TEST(CommandLine, ThePagesMessagesNameItsParameters) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // the whole message
+  };
+  const Case cases[] = {
+      {{"--start-at", "nowhere"},
+       "start=: unknown scene \"nowhere\" (scenes: signature title one orbit1 three orbit2 plasma mandel intro toy "
+       "credits)"},
+      {{"--until", "soon"},
+       "until=: unknown scene \"soon\" (scenes: signature title one orbit1 three orbit2 plasma "
+       "mandel intro toy credits)"},
+      {{"--seed", "x1"}, "seed=: expected a number 0..4294967295, not \"x1\""},
+      {{"--speed"}, "speed= needs a value"},
+      {{"--headless=1"}, "fast=1 takes no value"},
+  };
+  for (const Case& c : cases) {
+    app::Options page;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, page, error, app::CommandLine::kPage));
+    EXPECT_EQ(error, c.message);
+    // The program's own command line keeps the option's name.
+    app::Options program;
+    std::string programError;
+    EXPECT_FALSE(Parse(c.args, program, programError));
+    EXPECT_TRUE(programError.starts_with(c.args[0].substr(0, c.args[0].find('=')))) << programError;
+  }
 }
 
 TEST(CommandLine, AKeysFileErrorNamesItsLine) {

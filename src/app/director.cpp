@@ -146,14 +146,14 @@ void Director::Wakeup(Machine& machine, Nanos now) {
       case Kind::kLimit:
         if (options_.until) {
           std::fprintf(stderr,
-                       "spindrel: stopped after one hour of virtual time before --until %s (the demo was waiting; "
-                       "give keys with --keys or --key; a stop time counted from the start, e.g. 7200s, may pass "
-                       "the hour)\n",
-                       options_.until->text.c_str());
+                       "spindrel: stopped after one hour of virtual time before %s%s (the demo was waiting; give "
+                       "keys with %s; a stop time counted from the start, e.g. 7200s, may pass the hour)\n",
+                       options_.page ? "until=" : "--until ", options_.until->text.c_str(),
+                       options_.page ? "keys=" : "--keys or --key");
         } else {
-          std::fprintf(stderr,
-                       "spindrel: stopped after one hour of virtual time (the demo was waiting; give keys with "
-                       "--keys or --key, or a stop time with --until)\n");
+          std::fprintf(stderr, "spindrel: stopped after one hour of virtual time (the demo was waiting; %s)\n",
+                       options_.page ? "give keys with keys=, or a stop time with until="
+                                     : "give keys with --keys or --key, or a stop time with --until");
         }
         machine.EndProgram(kHeadlessLimitExitCode);
     }

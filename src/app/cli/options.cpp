@@ -146,23 +146,52 @@ bool ParseRecordSize(const std::string& value, Options& o, std::string& error) {
   return true;
 }
 
-// The options the page's URL parameters stand for; the page has no files,
-// window or recordings of its own for the others.
+// The options the page's URL parameters stand for, with the parameter each
+// is named by in the page's messages; the page has no files, window or
+// recordings of its own for the others. (--frame-hashes writes into the
+// page's memory, where its script reads the lines.)
+struct PageParameter {
+  const char* option;
+  const char* parameter;
+};
+constexpr PageParameter kPageParameters[] = {
+    {"--trace", "--trace"},   {"--seed", "seed="},      {"--speed", "speed="},
+    {"--headless", "fast=1"}, {"--until", "until="},    {"--keys", "keys="},
+    {"--key", "keys="},       {"--start-at", "start="}, {"--frame-hashes", "hashes=1"},
+};
+
 bool PageTakes(const std::string& arg) {
-  for (const char* option : {"--trace", "--seed", "--speed", "--headless", "--until", "--keys", "--key"}) {
-    if (arg == option) return true;
+  if (arg == "--fast") return true;  // the page's own: each fast= value as given (0 or 1)
+  for (const PageParameter& p : kPageParameters) {
+    if (arg == p.option) return true;
   }
   return false;
 }
 
-// The page's parameter an option stands for, for the page's messages.
-const char* PageParameter(const std::string& arg) {
-  if (arg == "--headless") return "fast=";
-  if (arg == "--keys") return "keys=";
-  if (arg == "--seed") return "seed=";
-  if (arg == "--speed") return "speed=";
-  if (arg == "--until") return "until=";
-  return nullptr;
+// A message about an option, in the page's words: it begins with the
+// parameter the option stands for.
+std::string InPageWords(const std::string& error) {
+  for (const PageParameter& p : kPageParameters) {
+    const std::string_view option = p.option;
+    if (error.starts_with(option) && error.size() > option.size() &&
+        (error[option.size()] == ':' || error[option.size()] == ' ')) {
+      return p.parameter + error.substr(option.size());
+    }
+  }
+  return error;
+}
+
+// The parameter a repeated option stands for, in a message: "seed=",
+// "fast=" (the table names a flag with its value: "fast=1").
+std::string RepeatedParameter(const std::string& option) {
+  if (option == "--fast") return "fast=";
+  for (const PageParameter& p : kPageParameters) {
+    if (option != p.option) continue;
+    std::string parameter = p.parameter;
+    if (parameter.ends_with("=1")) parameter.pop_back();
+    return parameter;
+  }
+  return option;
 }
 
 // `text` with its control characters written as \xNN: a message quoting a
@@ -182,18 +211,6 @@ std::string Visible(const std::string& text) {
   return out;
 }
 
-bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine kind);
-
-}  // namespace
-
-bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, CommandLine kind) {
-  if (Parse(argc, argv, o, error, kind)) return true;
-  error = Visible(error);
-  return false;
-}
-
-namespace {
-
 bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine kind) {
   o.opsPerSecond = kSpeed486;
   int keyLine = 0;
@@ -210,19 +227,20 @@ bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine ki
       }
     }
     if (kind == CommandLine::kPage && !PageTakes(arg)) {
-      error = arg + " has no use in the page; its parameters are seed=, speed=, keys=, fast=1 and until=";
+      error = arg + " has no use in the page; its parameters are seed=, speed=, keys=, fast=1, until= and start=";
       return false;
     }
     if (kind == CommandLine::kPage) {
-      if (const char* parameter = PageParameter(arg)) {
+      // Each parameter once (--key lines come from one keys= value).
+      if (arg != "--trace" && arg != "--key") {
         if (std::find(pageParameters.begin(), pageParameters.end(), arg) != pageParameters.end()) {
-          error = std::string("the parameter ") + parameter + " is given more than once";
+          error = "the parameter " + RepeatedParameter(arg) + " is given more than once";
           return false;
         }
         pageParameters.push_back(arg);
       }
-      // fast=0 or fast=1 comes as --headless=0 or --headless=1.
-      if (arg == "--headless" && hasInline) {
+      // fast=0 or fast=1 comes as --fast=0 or --fast=1.
+      if (arg == "--fast") {
         if (value != "0" && value != "1") {
           error = "fast= takes 0 or 1, not \"" + value + "\"";
           return false;
@@ -416,4 +434,13 @@ bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine ki
 }
 
 }  // namespace
+
+bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, CommandLine kind) {
+  o.page = kind == CommandLine::kPage;
+  if (Parse(argc, argv, o, error, kind)) return true;
+  if (o.page) error = InPageWords(error);
+  error = Visible(error);
+  return false;
+}
+
 }  // namespace spindrel::app
