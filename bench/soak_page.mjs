@@ -3,13 +3,14 @@
 // typed at a human rate (one every 0.1 to 0.6 s) with a storm of 500 keys
 // every --storm-every seconds, F11 (fullscreen) and the quit keys among them
 // (quit keys rare and only at the human pace, so a visit lasts minutes; after
-// --visit seconds Esc is pressed until the demo ends). At each end the page
+// --visit seconds Esc and Enter are pressed until the demo ends). At each end the page
 // is loaded again in the same profile, so every visit reads the cache files
 // from IndexedDB and writes them back.
 //
 // Reports, at the start, after the first minute and every --interval
 // seconds: the page's JavaScript heap, its WebAssembly memory, DOM nodes and
-// event listeners (Chrome's performance metrics); per visit its length
+// event listeners (Chrome's performance metrics, after a garbage collection);
+// per visit its length
 // and exit code; at the end the display frames that came late (a gap of more
 // than two frames, 34 ms, between animation frames of a visible page) and
 // every error: uncaught exceptions, console errors, messages on the page
@@ -88,7 +89,10 @@ try {
   const { page, log } = await openPage(browser.browser, pageUrl(browser.base, { seed: 1 }), {
     beforeLoad: (p) => p.evaluateOnNewDocument(watchFrames),
   });
+  const exited = () => page.evaluate(() => window.spindrel.state().exited);
+  const cdp = await page.createCDPSession();
   const sample = async (visit) => {
+    await cdp.send('HeapProfiler.collectGarbage');  // what is still held, not what awaits collection
     const m = await page.metrics();
     const wasm = await page.evaluate(() => (window.Module && Module.HEAPU8 ? Module.HEAPU8.buffer.byteLength : 0));
     console.log(`sample ${String(elapsed()).padStart(6)} s  visit ${String(visit).padStart(3)}  ` +
@@ -97,7 +101,13 @@ try {
       `load ${(await load()).split(' ')[0]}`);
   };
   for (let visit = 1; Date.now() < deadline; ++visit) {
-    if (visit > 1) await page.goto(pageUrl(browser.base, { seed: visit }));
+    // Loaded again in place (location.replace, as a reload): a navigation to a
+    // new address would keep the last pages in the browser's back/forward
+    // cache, whole documents that look like growth (seven of them, then flat).
+    if (visit > 1) {
+      await Promise.all([page.waitForNavigation(),
+        page.evaluate((url) => location.replace(url), pageUrl(browser.base, { seed: visit }))]);
+    }
     const began = Date.now();
     await waitFor(page, () => window.spindrel && window.spindrel.state().seconds > 0, null, { polling: 50 });
     let state = null;
@@ -110,10 +120,16 @@ try {
         if (Date.now() >= firstMinute) firstMinute = 0;
       }
       if (Date.now() - began > visitLength * 1000) {
-        await press(page, 'Escape');  // the visit's end: Esc leads out of every scene
+        // The visit's end: Esc leads out of every scene but the introduction
+        // page, where it clears the line and Enter goes on (but not once the
+        // demo ended: Enter would press Play again).
+        await press(page, 'Escape');
+        await sleep(300);
+        if (!(await exited())) await press(page, 'Enter');
         await sleep(300);
       } else if (Date.now() >= nextStorm) {
-        for (let i = 0; i < 500; ++i) await press(page, pick());
+        // In batches, stopping at the demo's end (a key then would press Play again).
+        for (let i = 0; i < 500 && (i % 25 !== 0 || !(await exited())); ++i) await press(page, pick());
         nextStorm = Date.now() + stormEvery * 1000;
       } else {
         await press(page, pick(true));

@@ -20,7 +20,7 @@
 #
 # usage: bench/soak_window.sh [BUILD_DIR] [DURATION] [INTERVAL] [STORM_EVERY] [RUN]
 #   defaults: build/test, 1800 s, 300 s, 60 s, 300 s (after RUN seconds a run
-#   is led out with Esc, so that the demo starts again)
+#   is led out with Esc and Enter, so that the demo starts again)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/test}" && pwd)
@@ -146,7 +146,9 @@ while (($(date +%s) < deadline)); do
       break
     fi
     if ((now - began >= run_length)); then
-      timeout 5 xdotool key Escape 2>/dev/null || true  # Esc leads out of every scene
+      # Esc leads out of every scene but the introduction page, where it
+      # clears the line and Enter goes on.
+      timeout 5 xdotool key Escape Return 2>/dev/null || true
     fi
     sleep 1
     point_at_window >/dev/null
