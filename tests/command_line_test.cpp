@@ -56,6 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"MissingRenderer", "--renderer", "--renderer needs a value"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, CommandLineError,
+    ::testing::Values(UsageCase{"TerminalAndHeadless", "--terminal", "--terminal and --headless do not go together"},
+                      UsageCase{"ColorsWithoutTerminal", "--colors 256", "--colors needs --terminal"},
+                      UsageCase{"BadColors", "--terminal --colors 8",
+                                "--colors: expected truecolor, 256 or 16, not \"8\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Parses `args` as the program's command line (or the page's).
 bool Parse(std::vector<std::string> args, app::Options& o, std::string& error,
            app::CommandLine kind = app::CommandLine::kProgram) {

@@ -68,6 +68,15 @@ Window:
                           auto (default): gpu with a graphics card, surface
                           without one (or where OpenGL runs on the processor)
 
+Terminal:
+  --terminal              play in this text terminal instead of a window (also
+                          over ssh -t): the picture in coloured half blocks,
+                          text as characters, keys from the terminal; Ctrl-C
+                          ends the program, Ctrl-Z stops it
+  --colors truecolor|256|16   the terminal's colours (default: what TERM and
+                          COLORTERM say, or 24-bit when the terminal shows it
+                          has them)
+
   --help                  show this help and exit
   --version               show the version and exit
 
@@ -81,11 +90,12 @@ character, "text" to type a string, and Code-C-S for any character code C and
 scan code S. A line "WHEN stop" ends the run at WHEN.
 
 Exit status: 0 at the end of the demo or on a quit key; 2 for a usage error;
-1 when there is no display or console font, or a snapshot or the recording
-could not be made; 100, 101 or a DOS error number (2, 3, 4, 5) when a cache
-file fails; 124 when a headless run reaches one hour of virtual time; 255
-after Ctrl-Break; 130, 143 or 129 after SIGINT, SIGTERM or SIGHUP; 141 when
-standard output or error was closed under it (SIGPIPE).
+1 when there is no display (for --terminal: no terminal) or console font, or a
+snapshot or the recording could not be made; 100, 101 or a DOS error number
+(2, 3, 4, 5) when a cache file fails; 124 when a headless run reaches one hour
+of virtual time; 255 after Ctrl-Break; 130, 143 or 129 after SIGINT, SIGTERM or
+SIGHUP (Ctrl-C in the terminal is SIGINT); 141 when standard output or error
+was closed under it (SIGPIPE).
 )";
 }
 
@@ -274,6 +284,16 @@ bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine ki
     } else if (arg == "--headless") {
       if (!noValue()) return false;
       o.headless = true;
+    } else if (arg == "--terminal") {
+      if (!noValue()) return false;
+      o.terminal = true;
+    } else if (arg == "--colors") {
+      if (!needValue()) return false;
+      if (value != "truecolor" && value != "256" && value != "16") {
+        error = "--colors: expected truecolor, 256 or 16, not \"" + value + "\"";
+        return false;
+      }
+      o.colors = value;
     } else if (arg == "--trace") {
       if (!noValue()) return false;
       o.trace = true;
@@ -424,6 +444,14 @@ bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine ki
   }
   if (o.recordFrom && o.record.empty()) {
     error = "--from needs --record";
+    return false;
+  }
+  if (!o.colors.empty() && !o.terminal) {
+    error = "--colors needs --terminal";
+    return false;
+  }
+  if (o.terminal && o.headless) {
+    error = "--terminal and --headless do not go together: a terminal shows the run, headless shows none";
     return false;
   }
   if (o.recordWidth != 0 && o.record.empty()) {
