@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (o.recordWidth != 0 && o.record.empty()) std::abort();
   if (o.scale != 0 && (o.scale < 1 || o.scale > 16)) std::abort();
   if (o.until && o.until->offset < 0) std::abort();
-  // The page takes only what a page can use.
-  if (page &&
-      (!o.record.empty() || !o.saveKeys.empty() || !o.cacheDir.empty() || !o.snapshots.empty() || !o.fontPath.empty() ||
-       !o.frameHashes.empty() || !o.startAt.empty() || o.fullscreen || o.help || o.version)) {
+  // The page takes only what a page can use (start= and hashes=1 stand for
+  // --start-at and --frame-hashes).
+  if (page && (!o.record.empty() || !o.saveKeys.empty() || !o.cacheDir.empty() || !o.snapshots.empty() ||
+               !o.fontPath.empty() || o.fullscreen || o.terminal || o.help || o.version)) {
     std::abort();
   }
   return 0;
