@@ -1,5 +1,6 @@
 #include "app/record/libav_sink.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace spindrel::app {
@@ -111,6 +112,8 @@ bool LibavSink::Open(const std::string& path, std::string& error) {
   rc = av_->avformat_write_header(muxer_, nullptr);
   if (rc < 0) {
     error = "cannot write the " + encoding_.muxer + " header: " + AvError(av_, rc);
+    Close();
+    std::remove(path.c_str());  // made here, and never a whole video
     return false;
   }
   headerWritten_ = true;
