@@ -3,6 +3,7 @@
 // duration and aspect, and the pictures themselves; a video that cannot be
 // written; a run ended by a signal.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <regex>
@@ -344,44 +345,68 @@ TEST(RecordVideo, ARunEndedByASignalLeavesACompleteFile) {
   }
 }
 
-// A video that cannot be written (a full disk: /dev/full takes nothing) is
-// reported, and the recorder stops without ending the run.
-TEST(RecordVideo, AVideoThatCannotBeWrittenIsReportedWithoutEndingTheRun) {
+// A video that cannot be written whole (a full disk, as a limit on the size
+// of the files a process writes makes it) is reported, the recorder stops
+// without ending the run, and nothing is left under the video's name: the
+// file gets its name only when complete, so a file of that name from before
+// stays as it was. One that can be written replaces it.
+TEST(RecordVideo, AVideoThatCannotBeWrittenLeavesNothingUnderItsName) {
   for (const char* file : {"v.mp4", "v.mkv", "v.webm"}) {
-    TempDir dir;
-    ASSERT_EQ(::symlink("/dev/full", (dir.path() / file).c_str()), 0);
-    std::FILE* log = std::tmpfile();
-    app::RecorderSettings settings;
-    settings.log = log;
-    {
-      app::Recorder recorder(settings);
-      picture::IndexedImage picture;
-      picture.width = 320;
-      picture.height = 200;
-      picture.palette.assign(768, 0);
-      picture.pixels.assign(64000, 0);
-      // The file opens; writing it fails at the header (MP4) or once the
-      // first frames leave the buffers.
-      recorder.Start((dir.path() / file).string(), picture, 0);
-      for (int k = 1; k < 300 && recorder.active(); ++k) {
-        for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-          picture.pixels[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(k) * 13);  // noise
+    for (const bool full : {true, false}) {
+      SCOPED_TRACE(std::string(file) + (full ? ", full disk" : ", room enough"));
+      TempDir dir;
+      const fs::path path = dir.path() / file;
+      std::ofstream(path) << "from before";
+      const fs::path logPath = dir.path() / "log.txt";
+      std::fflush(stdout);
+      std::fflush(stderr);
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        if (full) {
+          std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+          const rlimit limit{60'000, 60'000};
+          if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(122);
         }
-        picture.palette[3 * static_cast<std::size_t>(k % 256)] = static_cast<std::uint8_t>(k);
-        recorder.AddPicture(picture, Machine::RefreshTime(static_cast<std::uint64_t>(k)));
+        std::FILE* log = std::fopen(logPath.c_str(), "w");
+        if (log == nullptr) ::_exit(121);
+        app::RecorderSettings settings;
+        settings.log = log;
+        app::Recorder recorder(settings);
+        picture::IndexedImage picture;
+        picture.width = 320;
+        picture.height = 200;
+        picture.palette.assign(768, 0);
+        picture.pixels.assign(64000, 0);
+        recorder.Start(path.string(), picture, 0);
+        for (int k = 1; k < 200 && recorder.active(); ++k) {
+          for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+            picture.pixels[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(k) * 13);  // noise
+          }
+          picture.palette[3 * static_cast<std::size_t>(k % 256)] = static_cast<std::uint8_t>(k);
+          recorder.AddPicture(picture, Machine::RefreshTime(static_cast<std::uint64_t>(k)));
+        }
+        recorder.Stop(Machine::RefreshTime(200));
+        std::fclose(log);
+        ::_exit(recorder.failed() ? 1 : 0);
       }
-      recorder.Stop(Machine::RefreshTime(300));
-      EXPECT_TRUE(recorder.failed()) << file;
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      const std::string log = ReadFileText(logPath);
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+      EXPECT_EQ(names.size(), 2u) << "no stray file";
+      if (full) {
+        EXPECT_EQ(WEXITSTATUS(status), 1) << log;
+        EXPECT_TRUE(std::regex_search(log, std::regex("spindrel: recording \".*v\\.(mp4|mkv|webm)\" (stopped|failed): "
+                                                      ".*File too large \\(the unfinished file was removed\\)")))
+            << log;
+        EXPECT_EQ(ReadFileText(path), "from before");
+      } else {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+        EXPECT_EQ(ProbeVideo(path.string())["nb_read_frames"], "200") << log;
+      }
     }
-    std::rewind(log);
-    char text[1024] = {};
-    std::fread(text, 1, sizeof text - 1, log);
-    std::fclose(log);
-    EXPECT_TRUE(std::regex_search(
-        std::string(text),
-        std::regex("spindrel: (recording \"|cannot record to \").*v\\.(mp4|mkv|webm)\"(: | stopped: | "
-                   "failed: ).*No space left on device")))
-        << file << ": " << text;
   }
 }
 

@@ -21,12 +21,14 @@ namespace spindrel::app {
 #define SPINDREL_LIBAV_FUNCTIONS(X) \
   X(av_buffer_create) \
   X(av_dict_free) \
+  X(av_free) \
   X(av_dict_set) \
   X(av_frame_alloc) \
   X(av_frame_free) \
   X(av_frame_unref) \
   X(av_interleaved_write_frame) \
   X(av_log_set_level) \
+  X(av_malloc) \
   X(av_packet_alloc) \
   X(av_packet_free) \
   X(av_packet_rescale_ts) \
@@ -43,9 +45,9 @@ namespace spindrel::app {
   X(avformat_free_context) \
   X(avformat_new_stream) \
   X(avformat_write_header) \
-  X(avio_closep) \
-  X(avio_flush) \
-  X(avio_open)
+  X(avio_alloc_context) \
+  X(avio_context_free) \
+  X(avio_flush)
 // clang-format on
 
 struct Libav {

@@ -1,6 +1,9 @@
 #include "app/record/libav_sink.h"
 
-#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <utility>
 
 namespace spindrel::app {
@@ -21,6 +24,29 @@ AVPixelFormat PixelFormatOf(FrameLayout layout) {
   return AV_PIX_FMT_BGR0;
 }
 
+// The container's writes and seeks, into the pending file.
+int WriteToFile(void* opaque, std::uint8_t* data, int size) {
+  const int fd = static_cast<const PendingFile*>(opaque)->fd();
+  int done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, static_cast<std::size_t>(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return AVERROR(n < 0 ? errno : ENOSPC);
+    done += static_cast<int>(n);
+  }
+  return size;
+}
+
+std::int64_t SeekInFile(void* opaque, std::int64_t offset, int whence) {
+  const int fd = static_cast<const PendingFile*>(opaque)->fd();
+  if ((whence & AVSEEK_SIZE) != 0) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_size : AVERROR(errno);
+  }
+  const off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : at;
+}
+
 // The frame's bytes stay alive while the encoder holds a reference to them.
 void ReleaseBytes(void* opaque, std::uint8_t* /*data*/) {
   delete static_cast<std::shared_ptr<std::vector<std::uint8_t>>*>(opaque);
@@ -39,7 +65,10 @@ LibavSink::~LibavSink() { Close(); }
 void LibavSink::Close() {
   if (av_ == nullptr) return;
   if (muxer_ != nullptr) {
-    if (muxer_->pb != nullptr) av_->avio_closep(&muxer_->pb);
+    if (muxer_->pb != nullptr) {
+      av_->av_free(muxer_->pb->buffer);
+      av_->avio_context_free(&muxer_->pb);
+    }
     av_->avformat_free_context(muxer_);
     muxer_ = nullptr;
   }
@@ -103,17 +132,20 @@ bool LibavSink::Open(const std::string& path, std::string& error) {
   stream_->time_base = encoder_->time_base;
   stream_->sample_aspect_ratio = encoder_->sample_aspect_ratio;
   if (!timeline_.variable()) stream_->avg_frame_rate = encoder_->framerate;
-  // "file:" so that the name is never taken for a protocol.
-  rc = av_->avio_open(&muxer_->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE);
-  if (rc < 0) {
-    error = AvError(av_, rc);
+  if (!file_.Open(path, error)) return false;
+  constexpr int kBufferSize = 1 << 20;
+  auto* buffer = static_cast<unsigned char*>(av_->av_malloc(kBufferSize));
+  if (buffer != nullptr) {
+    muxer_->pb = av_->avio_alloc_context(buffer, kBufferSize, 1, &file_, nullptr, &WriteToFile, &SeekInFile);
+    if (muxer_->pb == nullptr) av_->av_free(buffer);
+  }
+  if (muxer_->pb == nullptr) {
+    error = "out of memory";
     return false;
   }
   rc = av_->avformat_write_header(muxer_, nullptr);
   if (rc < 0) {
     error = "cannot write the " + encoding_.muxer + " header: " + AvError(av_, rc);
-    Close();
-    std::remove(path.c_str());  // made here, and never a whole video
     return false;
   }
   headerWritten_ = true;
@@ -219,6 +251,12 @@ bool LibavSink::Finish(Nanos end, std::string& error) {
     }
   }
   Close();
+  // Complete: it gets its name. Otherwise it goes.
+  if (ok) {
+    ok = file_.Commit(error);
+  } else {
+    file_.Discard();
+  }
   return ok;
 }
 

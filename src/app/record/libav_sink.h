@@ -1,6 +1,7 @@
 // Video recordings (.mp4, .mkv, .webm) encoded in this process by FFmpeg's
 // libraries (libavcodec, libavformat, loaded by the first video: see
-// libav_library.h): each picture goes to the encoder once,
+// libav_library.h), into a file that gets its name only when it is complete
+// (pending_file.h): each picture goes to the encoder once,
 // stamped with the time it appeared (see video_timeline.h), straight from
 // memory. The encodings are those of video_format.h.
 #pragma once
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/record/libav_library.h"
+#include "app/record/pending_file.h"
 #include "app/record/record_format.h"
 #include "app/record/record_sink.h"
 #include "app/record/video_format.h"
@@ -36,6 +38,7 @@ class LibavSink : public RecordSink {
   bool Write(const picture::IndexedImage& picture, Nanos start, int refreshes, std::string& error) override;
   bool Finish(Nanos end, std::string& error) override;
   std::uint64_t framesWritten() const override { return timeline_.frames(); }
+  bool namedWhenComplete() const override { return true; }
 
  private:
   // Encodes the picture held back, which stood until `end`.
@@ -45,6 +48,7 @@ class LibavSink : public RecordSink {
   void Close();
 
   const Libav* av_ = nullptr;  // loaded by Open
+  PendingFile file_;
   VideoEncoding encoding_;
   VideoTimeline timeline_;
   FrameMaker maker_;

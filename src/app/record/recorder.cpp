@@ -50,11 +50,14 @@ bool SameLook(const picture::IndexedImage& a, const picture::IndexedImage& b) {
 
 // A recording that failed is never left looking whole: a GIF or a video is
 // removed (a cut GIF lacks its end, a cut video its index); a folder of
-// pictures keeps the pictures written whole. Returns what the message adds.
-std::string RemoveFailed(const std::string& path) {
+// pictures keeps the pictures written whole. A file that is named only when
+// complete (a video) was never under the name, and a file that had it
+// before stays. Returns what the message adds.
+std::string RemoveFailed(const std::string& path, bool namedWhenComplete) {
   std::string ignored;
   const auto format = RecordFormatOf(path, ignored);
   if (!format || *format == RecordFormat::kPngSequence) return "";
+  if (namedWhenComplete) return " (the unfinished file was removed)";
   return std::remove(path.c_str()) == 0 ? " (the unfinished file was removed)" : "";
 }
 
@@ -141,10 +144,11 @@ bool Recorder::Stop(Nanos end) {
   if (ok) ok = sink_->Finish(length, error);
   const std::uint64_t frames = sink_->framesWritten();
   framesWritten_ += frames;
+  const bool namedWhenComplete = sink_->namedWhenComplete();
   ClearProgress();
   sink_.reset();
   if (!ok) {
-    const std::string removed = RemoveFailed(path_);
+    const std::string removed = RemoveFailed(path_, namedWhenComplete);
     std::fprintf(settings_.log, "spindrel: recording \"%s\" failed: %s%s\n", path_.c_str(), error.c_str(),
                  removed.c_str());
     failed_ = true;
@@ -172,8 +176,9 @@ void Recorder::Toggle(const Machine& machine, Nanos now) {
 void Recorder::Fail(const std::string& why) {
   ClearProgress();
   framesWritten_ += sink_->framesWritten();
+  const bool namedWhenComplete = sink_->namedWhenComplete();
   sink_.reset();  // the file closed, the encoder gone
-  const std::string removed = RemoveFailed(path_);
+  const std::string removed = RemoveFailed(path_, namedWhenComplete);
   std::fprintf(settings_.log, "spindrel: recording \"%s\" stopped: %s%s\n", path_.c_str(), why.c_str(),
                removed.c_str());
   failed_ = true;
