@@ -34,7 +34,7 @@ for i in $(seq "$runs"); do
   for p in "${programs[@]}"; do
     rm -f PLASMA.IMG MANDEL.IMG "$file"
     stats=()
-    "$p" --help | grep -q -- '--stats' && stats=(--stats)
+    "$p" --help 2>/dev/null | grep -- '--stats' >/dev/null && stats=(--stats)
     start=$(date +%s.%N)
     /usr/bin/time -f '%U %S' -o cpu.txt "$p" --headless --seed 1 --trace --keys "$root/tests/data/answer_all.keys" \
       --record "$file" "${sizeArgs[@]}" "${extra[@]}" "${stats[@]}" 2>trace.txt

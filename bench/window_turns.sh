@@ -73,7 +73,7 @@ if ((demo)); then
   echo
   echo "The whole demo in the window, answered by tests/data/answer_all.keys (a first run), --stats:"
   for b in "${builds[@]}"; do
-    "$b/spindrel" --help | grep -q -- '--stats' || { echo "$b: no --stats"; continue; }
+    "$b/spindrel" --help | grep -- '--stats' >/dev/null || { echo "$b: no --stats"; continue; }
     mkdir -p "$tmp/demo" && rm -f "$tmp/demo"/*.IMG
     line=$(cd "$tmp/demo" && "$b/spindrel" --seed 1 --keys "$root/tests/data/answer_all.keys" --stats 2>&1 | tail -n 1)
     echo "$b: $line (load $(cut -d' ' -f1 /proc/loadavg))"
