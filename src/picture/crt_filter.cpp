@@ -1,0 +1,154 @@
+#include "picture/crt_filter.h"
+
+#include <algorithm>
+
+namespace spindrel::picture {
+namespace {
+
+// Output rows drawn at a time (their pixels stay in the processor's first
+// cache while each column is drawn down them), and columns at a time.
+constexpr int kChunkRows = kCrtJobCount;
+constexpr int kBlockColumns = kCrtJobColumns / 3;
+
+int RoundUp(int n, int step) { return (n + step - 1) / step * step; }
+
+}  // namespace
+
+CrtFilter::CrtFilter(const CrtKernel* kernel) : kernel_(kernel != nullptr ? kernel : &BestCrtKernel()) {}
+
+void CrtFilter::Configure(int srcW, int srcH, const CrtPlan& plan, PixelOrder order) {
+  srcW_ = srcW;
+  srcH_ = srcH;
+  plan_ = plan;
+  order_ = order;
+  width_ = plan.picture.w;
+  height_ = plan.picture.h;
+  configured_ = plan.crt && srcW > 0 && srcH > 0 && width_ > 0 && height_ > 0;
+  fresh_ = true;
+  if (!configured_) return;
+  taps_ = MakeHorizontalTaps(srcW, width_);
+  spreads_ = MakeLineSpreads(srcH, height_, plan);
+  mask_ = MaskAmplitudes(plan.mask, width_, order == PixelOrder::kRgbaBytes);
+  const int pairs = (taps_.taps + 1) / 2;
+  tapPairs_.assign(static_cast<std::size_t>(width_) * pairs * 8, 0);
+  for (int x = 0; x < width_; ++x) {
+    for (int t = 0; t < taps_.taps; ++t) {
+      const auto w = static_cast<std::int16_t>(taps_.weight[static_cast<std::size_t>(x) * taps_.taps + t]);
+      for (int c = 0; c < 3; ++c) tapPairs_[(static_cast<std::size_t>(x) * pairs + t / 2) * 8 + 2 * c + t % 2] = w;
+    }
+  }
+  light_.assign(static_cast<std::size_t>(srcH) * width_ * 4, 0);
+  pairs_.assign(static_cast<std::size_t>(srcW + kMaxTaps) * 8, 0);  // the points beyond the picture stay black
+}
+
+void CrtFilter::Horizontal(const std::uint32_t* row, int r) {
+  const auto& decode = DecodeTable();
+  for (int j = 0; j < srcW_; ++j) {
+    for (int c = 0; c < 3; ++c) {
+      const auto light = static_cast<std::int16_t>(decode[(row[j] >> (8 * c)) & 0xFF]);
+      pairs_[static_cast<std::size_t>(j) * 8 + 2 * c] = light;
+      if (j > 0) pairs_[static_cast<std::size_t>(j - 1) * 8 + 2 * c + 1] = light;
+    }
+  }
+  CrtRowJob job;
+  job.pairs = pairs_.data();
+  job.weights = tapPairs_.data();
+  job.first = taps_.first.data();
+  job.tapPairs = (taps_.taps + 1) / 2;
+  job.width = width_;
+  job.light = light_.data() + static_cast<std::size_t>(r) * width_ * 4;
+  kernel_->row(job);
+}
+
+std::vector<PictureScaler::Band> CrtFilter::Draw(const std::uint32_t* src, int srcPitch, std::uint32_t* dst,
+                                                 int dstPitch, const std::uint8_t* dirtyRows) {
+  std::vector<PictureScaler::Band> bands;
+  if (!configured_) return bands;
+  const bool all = fresh_ || dirtyRows == nullptr;
+  fresh_ = false;
+  for (int r = 0; r < srcH_; ++r) {
+    if (!all && dirtyRows[r] == 0) continue;
+    Horizontal(src + static_cast<std::ptrdiff_t>(r) * srcPitch, r);
+    const LineSpreads::Row& row = spreads_.rows[r];
+    const PictureScaler::Band reach{std::max(0, row.top), std::min(height_, row.top + row.reach)};
+    if (reach.first >= reach.end) continue;
+    if (!bands.empty() && reach.first <= bands.back().end) {
+      bands.back().end = std::max(bands.back().end, reach.end);
+    } else {
+      bands.push_back(reach);
+    }
+  }
+  if (all) bands = {{0, height_}};
+  for (const auto& band : bands) DrawRows(band.first, band.end, dst, dstPitch);
+  return bands;
+}
+
+void CrtFilter::DrawRows(int first, int end, std::uint32_t* dst, int dstPitch) {
+  const auto& encode = EncodeTable();
+  const auto& rows = spreads_.rows;
+  const int shift[3] = {0, 8, 16};
+  for (int from = first; from < end; from += kChunkRows) {
+    const int to = std::min(end, from + kChunkRows);
+    // The source rows whose light reaches [from, to).
+    int a = 0;
+    while (a < srcH_ && rows[a].top + rows[a].reach <= from) ++a;
+    int b = a;
+    while (b < srcH_ && rows[b].top < to) ++b;
+    const int n = b - a;
+    if (n == 0) continue;  // no line reaches: not in any picture the look draws
+    refs_.resize(n);
+    for (int k = 0; k < n; ++k) refs_[k] = {spreads_.KnotsAt(rows[a + k].table), rows[a + k].top - from};
+    const int count = to - from;
+    const int padded = RoundUp(count, kSpanStep);
+    index_.resize(static_cast<std::size_t>(kCrtJobColumns) * padded);
+    blockLight_.resize(static_cast<std::size_t>(kCrtJobColumns) * n);
+    blockMask_.resize(kCrtJobColumns);
+    for (int x0 = 0; x0 < width_; x0 += kBlockColumns) {
+      const int columns = std::min(kBlockColumns, width_ - x0);
+      // Each column's light down the source rows, channel by channel.
+      for (int k = 0; k < n; ++k) {
+        const std::uint16_t* in = light_.data() + (static_cast<std::size_t>(a + k) * width_ + x0) * 4;
+        for (int i = 0; i < columns; ++i) {
+          for (int c = 0; c < 3; ++c) blockLight_[(i * 3 + c) * n + k] = in[i * 4 + c];
+        }
+      }
+      for (int i = 0; i < columns; ++i) {
+        for (int c = 0; c < 3; ++c) blockMask_[i * 3 + c] = mask_[c][x0 + i];
+      }
+      CrtColumnsJob job;
+      job.light = blockLight_.data();
+      job.masks = blockMask_.data();
+      job.columns = columns * 3;
+      job.knots = spreads_.Knots(0);
+      job.spreads = refs_.data();
+      job.rows = n;
+      job.span = spreads_.span;
+      job.stride = spreads_.stride();
+      job.count = padded;
+      job.index = index_.data();
+      kernel_->columns(job);
+      if (keptLight_ != nullptr) {
+        keptLight_->resize(static_cast<std::size_t>(width_) * height_ * 3);
+        for (int i = 0; i < columns * 3; ++i) {
+          for (int y = 0; y < count; ++y) {
+            (*keptLight_)[(static_cast<std::size_t>(from + y) * width_ + x0) * 3 + i] =
+                static_cast<std::uint16_t>(2 * index_[static_cast<std::size_t>(i) * padded + y]);
+          }
+        }
+      }
+      // The indices to pixels, row by row.
+      const std::uint16_t* index = index_.data();
+      for (int y = 0; y < count; ++y) {
+        std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(from + y) * dstPitch + x0;
+        for (int i = 0; i < columns; ++i) {
+          const std::uint16_t* at = index + static_cast<std::size_t>(i) * 3 * padded + y;
+          out[i] = 0xFF000000u | static_cast<std::uint32_t>(encode[at[0]]) << shift[0] |
+                   static_cast<std::uint32_t>(encode[at[padded]]) << shift[1] |
+                   static_cast<std::uint32_t>(encode[at[2 * padded]]) << shift[2];
+        }
+      }
+    }
+  }
+}
+
+}  // namespace spindrel::picture

@@ -1,0 +1,69 @@
+// The kernel in SSE2, which every x86-64 processor has: the horizontal pass
+// a column's three channels and two taps at a time, the vertical one eight
+// rows at a time, in the same whole-number steps as the scalar kernel.
+#include <emmintrin.h>
+
+#include "picture/crt_kernel.h"
+
+namespace spindrel::picture {
+namespace {
+
+inline __m128i Load(const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); }
+
+void Columns(const CrtColumnsJob& job) {
+  // The source rows each vector of eight output rows takes.
+  int lo[kCrtJobCount / 8], hi[kCrtJobCount / 8];
+  for (int y = 0, a = 0, b = 0; y < job.count; y += 8) {
+    while (a < job.rows && job.spreads[a].top + job.span <= y) ++a;
+    while (b < job.rows && job.spreads[b].top < y + 8) ++b;
+    lo[y / 8] = a;
+    hi[y / 8] = b;
+  }
+  int at[kCrtJobRows];  // knot k's spread in `knots`, less its top
+  __m128i f[kCrtJobRows];
+  const __m128i top = _mm_set1_epi16(32767);
+  for (int col = 0; col < job.columns; ++col) {
+    const std::uint16_t* light = job.light + col * job.rows;
+    for (int k = 0; k < job.rows; ++k) {
+      at[k] = job.spreads[k].table + (light[k] >> 9) * 2 * job.stride - job.spreads[k].top;
+      f[k] = _mm_set1_epi16(static_cast<short>((light[k] & 511) << 6));
+    }
+    const __m128i mask = _mm_set1_epi16(job.masks[col]);
+    std::uint16_t* index = job.index + col * job.count;
+    for (int y = 0; y < job.count; y += 8) {
+      __m128i v = _mm_setzero_si128();
+      for (int k = lo[y / 8]; k < hi[y / 8]; ++k) {
+        const std::int16_t* spread = job.knots + at[k] + y;
+        v = _mm_add_epi16(v, _mm_add_epi16(Load(spread), _mm_mulhi_epi16(Load(spread + job.stride), f[k])));
+      }
+      v = _mm_sub_epi16(v, _mm_subs_epu16(v, top));  // min(v, 32767), unsigned
+      const __m128i t = _mm_mulhi_epu16(v, _mm_sub_epi16(top, v));
+      // (4t * mask + 32768) >> 16: the high half, plus the low half's top bit.
+      const __m128i t4 = _mm_slli_epi16(t, 2);
+      const __m128i half = _mm_srli_epi16(_mm_mullo_epi16(t4, mask), 15);
+      v = _mm_add_epi16(v, _mm_add_epi16(_mm_mulhi_epi16(t4, mask), half));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(index + y), _mm_srli_epi16(v, 1));
+    }
+  }
+}
+
+}  // namespace
+
+void CrtRowSse2(const CrtRowJob& job) {
+  const __m128i half = _mm_set1_epi32(8192);
+  for (int x = 0; x < job.width; ++x) {
+    const std::int16_t* w = job.weights + x * job.tapPairs * 8;
+    const std::int16_t* p = job.pairs + job.first[x] * 8;
+    __m128i sum = half;
+    for (int t = 0; t < job.tapPairs; ++t) sum = _mm_add_epi32(sum, _mm_madd_epi16(Load(p + t * 16), Load(w + t * 8)));
+    sum = _mm_srai_epi32(sum, 14);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(job.light + x * 4), _mm_packs_epi32(sum, sum));  // at most 32767
+  }
+}
+
+const CrtKernel& Sse2CrtKernel() {
+  static const CrtKernel kernel{"sse2", &CrtRowSse2, &Columns};
+  return kernel;
+}
+
+}  // namespace spindrel::picture
