@@ -16,7 +16,7 @@ TEST(CommandLine, HelpListsEveryOption) {
   EXPECT_EQ(r.exitCode, 0);
   for (const char* opt :
        {"--headless", "--keys", "--key", "--seed", "--speed", "--snapshot", "--trace", "--until", "--fullscreen",
-        "--scale", "--filter", "--aspect", "--vsync", "--renderer", "--font", "--help", "--version"}) {
+        "--scale", "--filter", "--look", "--aspect", "--vsync", "--renderer", "--font", "--help", "--version"}) {
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   }
 }
@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"BadRenderer", "--renderer opengl",
                                 "--renderer: expected auto, gpu or surface, not \"opengl\""},
                       UsageCase{"EmptyRenderer", "--renderer=", "--renderer: expected auto, gpu or surface, not \"\""},
-                      UsageCase{"MissingRenderer", "--renderer", "--renderer needs a value"}),
+                      UsageCase{"MissingRenderer", "--renderer", "--renderer needs a value"},
+                      UsageCase{"BadLook", "--look tv", "--look: expected sharp, crt or crt-mask, not \"tv\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, RendererTakesAutoGpuOrSurfaceAndDefaultsToAuto) {

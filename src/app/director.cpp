@@ -17,6 +17,9 @@ RecorderSettings RecordingSettings(const Options& options) {
   settings.announce = ::isatty(STDERR_FILENO) == 1;
   settings.progress = options.headless && settings.announce;
   settings.frame = picture::FrameSize{options.recordWidth, options.recordHeight, options.aspect == "square"};
+  settings.frame.look = options.look == "crt"        ? picture::Look::kCrt
+                        : options.look == "crt-mask" ? picture::Look::kCrtMask
+                                                     : picture::Look::kSharp;
   return settings;
 }
 

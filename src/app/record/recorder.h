@@ -86,6 +86,7 @@ class Recorder {
   bool wroteAny_ = false;
   std::uint64_t refreshes_ = 0;
   bool progressShown_ = false;
+  bool lookNoted_ = false;  // said why the CRT look does not apply, or saw that it does
   std::chrono::steady_clock::time_point lastProgress_{};
 };
 

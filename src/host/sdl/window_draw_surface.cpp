@@ -1,7 +1,8 @@
 // Drawing without a graphics card: the picture scaled in memory into the
-// window's own surface, only the rows that changed, and only those rows sent
-// to the display server.
+// window's own surface (sharp, or with the CRT look), only the rows that
+// changed, and only those rows sent to the display server.
 #include <algorithm>
+#include <cstdio>
 
 #include "host/sdl/sdl_host.h"
 
@@ -12,8 +13,21 @@ void SdlHost::DrawOnSurface() {
   if (surface == nullptr) return;
   const int w = picture::FrameConverter::WidthOf(shownMode_);
   const int h = picture::FrameConverter::HeightOf(shownMode_);
-  const picture::Rect dest = picture::FitPicture(w, h, config_.aspect, surface->w, surface->h);
-  if (!scaler_.ConfiguredFor(w, h, dest.w, dest.h, config_.filter)) {
+  picture::CrtPlan crt;
+  if (config_.look != picture::Look::kSharp) {
+    crt = picture::PlanCrt(w, h, config_.aspect, surface->w, surface->h, true);
+    if (!crt.crt && !crtNoted_ && crt.picture.h > 0) {
+      std::fprintf(stderr, "spindrel: %s\n", picture::CrtTooSmallNote(crt).c_str());
+      crtNoted_ = true;
+    }
+  }
+  const picture::Rect dest = crt.crt ? crt.picture : picture::FitPicture(w, h, config_.aspect, surface->w, surface->h);
+  if (crt.crt) {
+    if (!crt_.ConfiguredFor(w, h, crt)) {
+      crt_.Configure(w, h, crt);
+      barsStale_ = true;
+    }
+  } else if (!scaler_.ConfiguredFor(w, h, dest.w, dest.h, config_.filter)) {
     scaler_.Configure(w, h, dest.w, dest.h, config_.filter);
     barsStale_ = true;
   }
@@ -23,7 +37,9 @@ void SdlHost::DrawOnSurface() {
   auto* pixels = static_cast<std::uint32_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(dest.y) * pitch + dest.x;
   // Only the rows that changed are scaled and sent again, unless the whole
   // window needs painting.
-  const auto bands = scaler_.Scale(converted_.data(), w, pixels, pitch, barsStale_ ? nullptr : dirty_.data());
+  const std::uint8_t* dirty = barsStale_ ? nullptr : dirty_.data();
+  const auto bands = crt.crt ? crt_.Draw(converted_.data(), w, pixels, pitch, dirty)
+                             : scaler_.Scale(converted_.data(), w, pixels, pitch, dirty);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   std::fill(dirty_.begin(), dirty_.end(), 0);
   if (barsStale_) {
