@@ -114,6 +114,7 @@
     const height = (width * 3) / 4;
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
+    if (crtLayout(width, height, ratio)) return;
     const kx = Math.max(1, Math.floor((width * ratio) / picture.width));
     const ky = Math.max(1, Math.floor((height * ratio) / picture.height));
     if (canvas.width !== picture.width * kx || canvas.height !== picture.height * ky) {
@@ -124,6 +125,7 @@
   }
 
   function present() {
+    if (crt.on) return;  // the look has the canvas
     context.imageSmoothingEnabled = false;
     context.drawImage(picture, 0, 0, canvas.width, canvas.height);
   }
@@ -137,6 +139,7 @@
     if (!drawn) {
       drawn = true;
       performance.mark('spindrel-first-picture');  // for bench/web_figures.mjs
+      if (crt.wanted) queueMicrotask(applyLook);  // once the program waits
     }
     if (pending === null) requestAnimationFrame(drawPending);
     pending = { at, width, height };
@@ -155,6 +158,104 @@
     if (sizeChanged) layout();
     else present();
   }
+
+  // --- The CRT look ------------------------------------------------------------------
+  // With look=crt (or the button beside fullscreen) the program draws the
+  // picture as a VGA monitor showed it, at the canvas's own size in device
+  // pixels (src/picture/crt_look.h), and hands over the rows that changed;
+  // they are put on the canvas as they are, never scaled. Where the canvas
+  // has fewer than 800 device rows the look gives way to the sharp picture.
+  const crt = { wanted: params.get('look') === 'crt', on: false, size: null, rows: null, frame: null, noted: false };
+  const lookButton = document.getElementById('look');
+  // The canvas's box in device pixels as the browser lays it out, where it
+  // says (devicePixelContentBoxSize); otherwise, or where that disagrees
+  // with the device pixel ratio (Chromium's device emulation gives the
+  // screen's own scale), the CSS size times the ratio.
+  const devicePixelBox = typeof ResizeObserverEntry === 'function' &&
+    'devicePixelContentBoxSize' in ResizeObserverEntry.prototype;
+  if (devicePixelBox) {
+    new ResizeObserver((entries) => {
+      const entry = entries[entries.length - 1];
+      const box = entry.devicePixelContentBoxSize[0];
+      const css = entry.contentBoxSize[0];
+      const ratio = window.devicePixelRatio || 1;
+      const agrees = Math.abs(box.inlineSize - css.inlineSize * ratio) <= 1 &&
+        Math.abs(box.blockSize - css.blockSize * ratio) <= 1;
+      crt.size = agrees ? [box.inlineSize, box.blockSize]
+        : [Math.round(css.inlineSize * ratio), Math.round(css.blockSize * ratio)];
+      applyLook();
+    }).observe(canvas, { box: 'device-pixel-content-box' });
+  }
+
+  // Called by layout(): true when the look has the canvas.
+  function crtLayout(width, height, ratio) {
+    if (!devicePixelBox) {
+      const size = [Math.round(width * ratio), Math.round(height * ratio)];
+      const changed = !crt.size || size[0] !== crt.size[0] || size[1] !== crt.size[1];
+      crt.size = size;
+      if (changed && crt.wanted && drawn) applyLook();
+    }
+    return crt.on;
+  }
+
+  function applyLook() {
+    lookButton.setAttribute('aria-pressed', String(crt.wanted));
+    if (!Module.calledRun || !drawn) return;  // again at the first picture
+    if (crt.wanted && crt.size) {
+      const [width, height] = crt.size;
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;  // black until the program's rows come
+        canvas.height = height;
+      }
+      crt.rows = new Uint8Array(height);
+      crt.on = true;  // the program hands over its rows at once
+      crt.on = Module._spindrel_look(1, width, height) === 1;
+      if (!crt.on && !crt.noted) {
+        crt.noted = true;
+        console.info(`spindrel: the canvas is ${height} device pixels high; the CRT look needs 800: drawing it sharp`);
+      }
+    } else if (crt.on) {
+      crt.on = false;
+      Module._spindrel_look(0, 0, 0);
+    }
+    if (!crt.on) layout();
+  }
+
+  // The program's picture at the canvas's size is new in these bands of rows
+  // (pairs of first and end row); they are put at the next display frame.
+  function drawRows(at, width, height, bandsAt, count) {
+    if (!crt.on || !crt.rows || crt.rows.length !== height) return;
+    const bands = new Int32Array(Module.HEAPU8.buffer, bandsAt, 2 * count);
+    for (let i = 0; i < count; ++i) crt.rows.fill(1, bands[2 * i], bands[2 * i + 1]);
+    if (crt.frame === null) requestAnimationFrame(putRows);
+    crt.frame = { at, width, height };
+  }
+
+  function putRows() {
+    const { at, width, height } = crt.frame;
+    crt.frame = null;
+    if (!crt.on || canvas.width !== width || canvas.height !== height) return;
+    const image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, at, width * height * 4), width, height);
+    const rows = crt.rows;
+    for (let y = 0; y < height;) {
+      if (!rows[y]) {
+        ++y;
+        continue;
+      }
+      let end = y;
+      while (end < height && rows[end]) ++end;
+      context.putImageData(image, 0, 0, 0, y, width, end - y);
+      y = end;
+    }
+    rows.fill(0);
+  }
+
+  lookButton.addEventListener('click', () => {
+    crt.wanted = !crt.wanted;
+    applyLook();
+    canvas.focus();
+  });
+  lookButton.setAttribute('aria-pressed', String(crt.wanted));
 
   // --- Keys, taps and controls -----------------------------------------------------
   function key(code, mods) {
@@ -248,6 +349,7 @@
     },
     page: {
       draw,
+      drawRows,
       hidden: () => document.hidden,
       scene: (name) => { state.scene = name; },
       keepFiles,

@@ -8,7 +8,6 @@ namespace {
 // Output rows drawn at a time (their pixels stay in the processor's first
 // cache while each column is drawn down them), and columns at a time.
 constexpr int kChunkRows = kCrtJobCount;
-constexpr int kBlockColumns = kCrtJobColumns / 3;
 
 int RoundUp(int n, int step) { return (n + step - 1) / step * step; }
 
@@ -37,7 +36,7 @@ void CrtFilter::Configure(int srcW, int srcH, const CrtPlan& plan, PixelOrder or
       for (int c = 0; c < 3; ++c) tapPairs_[(static_cast<std::size_t>(x) * pairs + t / 2) * 8 + 2 * c + t % 2] = w;
     }
   }
-  light_.assign(static_cast<std::size_t>(srcH) * width_ * 4, 0);
+  light_.assign((static_cast<std::size_t>(srcH) * width_ + kCrtJobColumns) * 4, 0);  // a block may read past the end
   pairs_.assign(static_cast<std::size_t>(srcW + kMaxTaps) * 8, 0);  // the points beyond the picture stay black
 }
 
@@ -100,31 +99,27 @@ void CrtFilter::DrawRows(int first, int end, std::uint32_t* dst, int dstPitch) {
     for (int k = 0; k < n; ++k) refs_[k] = {spreads_.KnotsAt(rows[a + k].table), rows[a + k].top - from};
     const int count = to - from;
     const int padded = RoundUp(count, kSpanStep);
-    index_.resize(static_cast<std::size_t>(kCrtJobColumns) * padded);
-    blockLight_.resize(static_cast<std::size_t>(kCrtJobColumns) * n);
-    blockMask_.resize(kCrtJobColumns);
-    for (int x0 = 0; x0 < width_; x0 += kBlockColumns) {
-      const int columns = std::min(kBlockColumns, width_ - x0);
-      // Each column's light down the source rows, channel by channel.
-      for (int k = 0; k < n; ++k) {
-        const std::uint16_t* in = light_.data() + (static_cast<std::size_t>(a + k) * width_ + x0) * 4;
-        for (int i = 0; i < columns; ++i) {
-          for (int c = 0; c < 3; ++c) blockLight_[(i * 3 + c) * n + k] = in[i * 4 + c];
-        }
-      }
+    index_.resize(static_cast<std::size_t>(3) * kCrtJobColumns * padded);
+    at_.resize(static_cast<std::size_t>(n) * 64);
+    fraction_.resize(static_cast<std::size_t>(n) * 64);
+    for (int x0 = 0; x0 < width_; x0 += kCrtJobColumns) {
+      const int columns = std::min(kCrtJobColumns, width_ - x0);
       for (int i = 0; i < columns; ++i) {
         for (int c = 0; c < 3; ++c) blockMask_[i * 3 + c] = mask_[c][x0 + i];
       }
       CrtColumnsJob job;
-      job.light = blockLight_.data();
+      job.light = light_.data() + (static_cast<std::size_t>(a) * width_ + x0) * 4;
+      job.lightStride = width_ * 4;
+      job.columns = columns;
       job.masks = blockMask_.data();
-      job.columns = columns * 3;
       job.knots = spreads_.Knots(0);
       job.spreads = refs_.data();
       job.rows = n;
       job.span = spreads_.span;
       job.stride = spreads_.stride();
       job.count = padded;
+      job.at = at_.data();
+      job.fraction = fraction_.data();
       job.index = index_.data();
       kernel_->columns(job);
       if (keptLight_ != nullptr) {

@@ -75,8 +75,9 @@ class CrtFilter {
   std::vector<std::uint16_t> light_;
   std::vector<std::int16_t> pairs_;  // one source row's light, in pairs of points
   // Scratch of a block of columns.
-  std::vector<std::uint16_t> blockLight_;
-  std::vector<std::int16_t> blockMask_;
+  std::vector<std::int16_t> blockMask_ = std::vector<std::int16_t>(3 * kCrtJobColumns);
+  std::vector<std::int32_t> at_;
+  std::vector<std::int16_t> fraction_;
   std::vector<CrtSpreadRef> refs_;
   std::vector<std::uint16_t> index_;
   std::vector<std::uint16_t>* keptLight_ = nullptr;

@@ -55,20 +55,29 @@ struct CrtSpreadRef {
 
 // The most source rows, columns and output rows a job may have.
 inline constexpr int kCrtJobRows = 512;
-inline constexpr int kCrtJobColumns = 48;
+inline constexpr int kCrtJobColumns = 16;
 inline constexpr int kCrtJobCount = 256;
 
+// A block of up to 16 output columns (their three channels each) down a
+// stretch of output rows.
 struct CrtColumnsJob {
-  const std::uint16_t* light = nullptr;   // per column, per source row
-  const std::int16_t* masks = nullptr;    // per column: the mask's amplitude, Q15
+  // Source row k's light at the block's column i, channel c:
+  // light[k * lightStride + 4 * i + c] (the fourth of each four unused).
+  const std::uint16_t* light = nullptr;
+  int lightStride = 0;
   int columns = 0;                        // <= kCrtJobColumns
+  const std::int16_t* masks = nullptr;    // per column and channel (3 * i + c): the mask's amplitude, Q15
   const std::int16_t* knots = nullptr;    // the spreads' tables
   const CrtSpreadRef* spreads = nullptr;  // per source row
   int rows = 0;                           // source rows, <= kCrtJobRows
   int span = 0;                           // rows of a spread, a multiple of 16
   int stride = 0;                         // from a knot's levels to its slopes
   int count = 0;                          // output rows, a multiple of 16, <= kCrtJobCount
-  std::uint16_t* index = nullptr;         // out: per column, `count` indices
+  // Scratch of rows * 64: per source row and lane 4 * i + c, where its
+  // knot's spread lies in `knots` less its top, and its fraction f.
+  std::int32_t* at = nullptr;
+  std::int16_t* fraction = nullptr;
+  std::uint16_t* index = nullptr;  // out: per column and channel (3 * i + c), `count` indices
 };
 
 struct CrtKernel {

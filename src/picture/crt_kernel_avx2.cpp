@@ -12,6 +12,7 @@ namespace spindrel::picture {
 namespace {
 
 inline __m256i Load(const void* at) { return _mm256_loadu_si256(static_cast<const __m256i*>(at)); }
+inline void Store(void* at, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(at), v); }
 
 void Columns(const CrtColumnsJob& job) {
   // The source rows each vector of sixteen output rows takes.
@@ -22,31 +23,42 @@ void Columns(const CrtColumnsJob& job) {
     lo[y / 16] = a;
     hi[y / 16] = b;
   }
-  int at[kCrtJobRows];  // knot k's spread in `knots`, less its top
-  short f[kCrtJobRows];
-  const __m256i top = _mm256_set1_epi16(32767);
-  for (int col = 0; col < job.columns; ++col) {
-    const std::uint16_t* light = job.light + col * job.rows;
-    for (int k = 0; k < job.rows; ++k) {
-      at[k] = job.spreads[k].table + (light[k] >> 9) * 2 * job.stride - job.spreads[k].top;
-      f[k] = static_cast<short>((light[k] & 511) << 6);
+  // Each source row's knot and fraction in every lane, sixteen lanes at a
+  // time.
+  const __m256i step = _mm256_set1_epi16(static_cast<short>(2 * job.stride));
+  const __m256i low = _mm256_set1_epi16(511);
+  for (int k = 0; k < job.rows; ++k) {
+    const __m256i base = _mm256_set1_epi32(job.spreads[k].table - job.spreads[k].top);
+    for (int lane = 0; lane < job.columns * 4; lane += 16) {
+      const __m256i light = Load(job.light + k * job.lightStride + lane);
+      const __m256i knot = _mm256_mullo_epi16(_mm256_srli_epi16(light, 9), step);
+      Store(job.at + k * 64 + lane, _mm256_add_epi32(base, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(knot))));
+      Store(job.at + k * 64 + lane + 8,
+            _mm256_add_epi32(base, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(knot, 1))));
+      Store(job.fraction + k * 64 + lane, _mm256_slli_epi16(_mm256_and_si256(light, low), 6));
     }
+  }
+  const __m256i top = _mm256_set1_epi16(32767);
+  for (int col = 0; col < job.columns * 3; ++col) {
+    const int lane = col / 3 * 4 + col % 3;
     const __m256i mask = _mm256_set1_epi16(job.masks[col]);
     std::uint16_t* index = job.index + col * job.count;
     for (int y = 0; y < job.count; y += 16) {
       __m256i v = _mm256_setzero_si256();
       for (int k = lo[y / 16]; k < hi[y / 16]; ++k) {
-        const std::int16_t* spread = job.knots + at[k] + y;
-        const __m256i step = _mm256_mulhi_epi16(Load(spread + job.stride), _mm256_set1_epi16(f[k]));
-        v = _mm256_add_epi16(v, _mm256_add_epi16(Load(spread), step));
+        const std::int16_t* spread = job.knots + job.at[k * 64 + lane] + y;
+        const __m256i f = _mm256_set1_epi16(job.fraction[k * 64 + lane]);
+        v = _mm256_add_epi16(v, _mm256_add_epi16(Load(spread), _mm256_mulhi_epi16(Load(spread + job.stride), f)));
       }
       v = _mm256_min_epu16(v, top);
-      const __m256i t = _mm256_mulhi_epu16(v, _mm256_sub_epi16(top, v));
-      // (4t * mask + 32768) >> 16: the high half, plus the low half's top bit.
-      const __m256i t4 = _mm256_slli_epi16(t, 2);
-      const __m256i half = _mm256_srli_epi16(_mm256_mullo_epi16(t4, mask), 15);
-      v = _mm256_add_epi16(v, _mm256_add_epi16(_mm256_mulhi_epi16(t4, mask), half));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(index + y), _mm256_srli_epi16(v, 1));
+      if (job.masks[col] != 0) {
+        const __m256i t = _mm256_mulhi_epu16(v, _mm256_sub_epi16(top, v));
+        // (4t * mask + 32768) >> 16: the high half, plus the low half's top bit.
+        const __m256i t4 = _mm256_slli_epi16(t, 2);
+        const __m256i half = _mm256_srli_epi16(_mm256_mullo_epi16(t4, mask), 15);
+        v = _mm256_add_epi16(v, _mm256_add_epi16(_mm256_mulhi_epi16(t4, mask), half));
+      }
+      Store(index + y, _mm256_srli_epi16(v, 1));
     }
   }
 }

@@ -23,22 +23,18 @@ void Row(const CrtRowJob& job) {
 }
 
 void Columns(const CrtColumnsJob& job) {
-  const std::int16_t* knot[kCrtJobRows];
-  int f[kCrtJobRows];
-  for (int col = 0; col < job.columns; ++col) {
-    const std::uint16_t* light = job.light + col * job.rows;
-    for (int k = 0; k < job.rows; ++k) {
-      knot[k] = job.knots + job.spreads[k].table + (light[k] >> 9) * 2 * job.stride;
-      f[k] = (light[k] & 511) << 6;
-    }
+  for (int col = 0; col < job.columns * 3; ++col) {
+    const int lane = col / 3 * 4 + col % 3;
     std::uint16_t* index = job.index + col * job.count;
     int lo = 0;
     for (int y = 0; y < job.count; ++y) {
       while (lo < job.rows && job.spreads[lo].top + job.span <= y) ++lo;
       std::uint16_t sum = 0;
       for (int k = lo; k < job.rows && job.spreads[k].top <= y; ++k) {
+        const int light = job.light[k * job.lightStride + lane];
+        const std::int16_t* spread = job.knots + job.spreads[k].table + (light >> 9) * 2 * job.stride;
         const int j = y - job.spreads[k].top;
-        sum = static_cast<std::uint16_t>(sum + knot[k][j] + ((knot[k][job.stride + j] * f[k]) >> 16));
+        sum = static_cast<std::uint16_t>(sum + spread[j] + ((spread[job.stride + j] * ((light & 511) << 6)) >> 16));
       }
       int v = sum < 32767 ? sum : 32767;
       const int t = (v * (32767 - v)) >> 16;

@@ -9,6 +9,7 @@ namespace spindrel::picture {
 namespace {
 
 inline __m128i Load(const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); }
+inline void Store(void* at, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(at), v); }
 
 void Columns(const CrtColumnsJob& job) {
   // The source rows each vector of eight output rows takes.
@@ -19,30 +20,40 @@ void Columns(const CrtColumnsJob& job) {
     lo[y / 8] = a;
     hi[y / 8] = b;
   }
-  int at[kCrtJobRows];  // knot k's spread in `knots`, less its top
-  __m128i f[kCrtJobRows];
-  const __m128i top = _mm_set1_epi16(32767);
-  for (int col = 0; col < job.columns; ++col) {
-    const std::uint16_t* light = job.light + col * job.rows;
-    for (int k = 0; k < job.rows; ++k) {
-      at[k] = job.spreads[k].table + (light[k] >> 9) * 2 * job.stride - job.spreads[k].top;
-      f[k] = _mm_set1_epi16(static_cast<short>((light[k] & 511) << 6));
+  // Each source row's knot and fraction in every lane, eight lanes at a time.
+  const __m128i step = _mm_set1_epi16(static_cast<short>(2 * job.stride));
+  const __m128i low = _mm_set1_epi16(511);
+  for (int k = 0; k < job.rows; ++k) {
+    const __m128i base = _mm_set1_epi32(job.spreads[k].table - job.spreads[k].top);
+    for (int lane = 0; lane < job.columns * 4; lane += 8) {
+      const __m128i light = Load(job.light + k * job.lightStride + lane);
+      const __m128i knot = _mm_mullo_epi16(_mm_srli_epi16(light, 9), step);
+      Store(job.at + k * 64 + lane, _mm_add_epi32(base, _mm_unpacklo_epi16(knot, _mm_setzero_si128())));
+      Store(job.at + k * 64 + lane + 4, _mm_add_epi32(base, _mm_unpackhi_epi16(knot, _mm_setzero_si128())));
+      Store(job.fraction + k * 64 + lane, _mm_slli_epi16(_mm_and_si128(light, low), 6));
     }
+  }
+  const __m128i top = _mm_set1_epi16(32767);
+  for (int col = 0; col < job.columns * 3; ++col) {
+    const int lane = col / 3 * 4 + col % 3;
     const __m128i mask = _mm_set1_epi16(job.masks[col]);
     std::uint16_t* index = job.index + col * job.count;
     for (int y = 0; y < job.count; y += 8) {
       __m128i v = _mm_setzero_si128();
       for (int k = lo[y / 8]; k < hi[y / 8]; ++k) {
-        const std::int16_t* spread = job.knots + at[k] + y;
-        v = _mm_add_epi16(v, _mm_add_epi16(Load(spread), _mm_mulhi_epi16(Load(spread + job.stride), f[k])));
+        const std::int16_t* spread = job.knots + job.at[k * 64 + lane] + y;
+        const __m128i f = _mm_set1_epi16(job.fraction[k * 64 + lane]);
+        v = _mm_add_epi16(v, _mm_add_epi16(Load(spread), _mm_mulhi_epi16(Load(spread + job.stride), f)));
       }
       v = _mm_sub_epi16(v, _mm_subs_epu16(v, top));  // min(v, 32767), unsigned
-      const __m128i t = _mm_mulhi_epu16(v, _mm_sub_epi16(top, v));
-      // (4t * mask + 32768) >> 16: the high half, plus the low half's top bit.
-      const __m128i t4 = _mm_slli_epi16(t, 2);
-      const __m128i half = _mm_srli_epi16(_mm_mullo_epi16(t4, mask), 15);
-      v = _mm_add_epi16(v, _mm_add_epi16(_mm_mulhi_epi16(t4, mask), half));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(index + y), _mm_srli_epi16(v, 1));
+      if (job.masks[col] != 0) {
+        const __m128i t = _mm_mulhi_epu16(v, _mm_sub_epi16(top, v));
+        // (4t * mask + 32768) >> 16: the high half, plus the low half's top bit.
+        const __m128i t4 = _mm_slli_epi16(t, 2);
+        const __m128i half = _mm_srli_epi16(_mm_mullo_epi16(t4, mask), 15);
+        v = _mm_add_epi16(v, _mm_add_epi16(_mm_mulhi_epi16(t4, mask), half));
+      }
+      Store(index + y, _mm_srli_epi16(v, 1));
     }
   }
 }

@@ -16,7 +16,7 @@ export const pageDir = process.env.SPINDREL_PAGE_DIR || join(root, 'build', 'web
 const chromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
-export async function startBrowser({ viewport = { width: 1280, height: 720 } } = {}) {
+export async function startBrowser({ viewport = { width: 1280, height: 720 }, deviceScaleFactor = 1 } = {}) {
   const server = await serve(pageDir, 0);
   const base = `http://127.0.0.1:${server.address().port}/`;
   const profile = mkdtempSync(join(tmpdir(), 'spindrel-chromium-'));
@@ -25,6 +25,7 @@ export async function startBrowser({ viewport = { width: 1280, height: 720 } } =
     headless: true,
     args: chromiumArgs,
     viewport,
+    deviceScaleFactor,
   });
   return {
     base,
