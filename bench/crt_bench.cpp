@@ -1,6 +1,6 @@
 // The CRT look on the processor: a whole picture drawn again (what a change
-// of the palette costs, nearly every refresh in the demo's first 30 s), and
-// a few rows (an orbit scene's balls), by each kernel this processor runs,
+// of the palette costs), and a few points (a ball of an orbit scene), by
+// each kernel this processor runs,
 // on one core. 1440x1080 is the output; the look snaps the picture to
 // 1333 x 1000 there (2.5 rows a scan line). The sharp filter at the same
 // size beside it, for comparison.
@@ -41,9 +41,9 @@ void Whole(benchmark::State& state, const CrtKernel* kernel, int srcW, int srcH,
   state.SetLabel(std::to_string(plan.picture.w) + "x" + std::to_string(plan.picture.h));
 }
 
-// Four rows of mode 13h changed (a ball), each time elsewhere.
-void FewRows(benchmark::State& state, const CrtKernel* kernel) {
-  const Source src = Picture(320, 200);
+// A ball: 12 x 4 points of mode 13h changed, each time elsewhere.
+void Ball(benchmark::State& state, const CrtKernel* kernel) {
+  Source src = Picture(320, 200);
   const CrtPlan plan = PlanCrt(320, 200, Aspect::kCrt, 1440, 1080, true);
   CrtFilter filter(kernel);
   filter.Configure(320, 200, plan);
@@ -51,10 +51,15 @@ void FewRows(benchmark::State& state, const CrtKernel* kernel) {
   filter.Draw(src.pixels.data(), 320, out.data(), plan.picture.w);
   std::vector<std::uint8_t> dirty(200, 0);
   int row = 0;
+  int column = 0;
   for (auto _ : state) {
     std::fill(dirty.begin(), dirty.end(), 0);
-    for (int i = 0; i < 4; ++i) dirty[(row + i) % 200] = 1;
-    row = (row + 37) % 200;
+    for (int y = row; y < row + 4; ++y) {
+      dirty[y] = 1;
+      for (int x = column; x < column + 12; ++x) src.pixels[static_cast<std::size_t>(y) * 320 + x] ^= 0x00FFFFFFu;
+    }
+    row = (row + 37) % 196;
+    column = (column + 101) % 308;
     filter.Draw(src.pixels.data(), 320, out.data(), plan.picture.w, dirty.data());
     benchmark::DoNotOptimize(out.data());
   }
@@ -80,8 +85,7 @@ const bool kRegistered = [] {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BM_CrtWhole2880x2160/" + name).c_str(), Whole, kernel, 320, 200, 2880, 2160)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_CrtFourRows1440x1080/" + name).c_str(), FewRows, kernel)
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_CrtBall1440x1080/" + name).c_str(), Ball, kernel)->Unit(benchmark::kMicrosecond);
   }
   benchmark::RegisterBenchmark("BM_SharpWhole1440x1080", SharpWhole)->Unit(benchmark::kMillisecond);
   return true;

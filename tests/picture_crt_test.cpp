@@ -212,8 +212,8 @@ TEST_P(CrtLook, APartialRedrawEqualsAFullOne) {
   filter.Configure(c.srcW, c.srcH, plan);
   const int w = plan.picture.w;
   std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * plan.picture.h);
-  const auto bands = filter.Draw(src.pixels.data(), c.srcW, out.data(), w, std::vector<std::uint8_t>(c.srcH, 0).data());
-  ASSERT_EQ(bands.size(), 1u) << "the first draw is whole";
+  const auto areas = filter.Draw(src.pixels.data(), c.srcW, out.data(), w, std::vector<std::uint8_t>(c.srcH, 0).data());
+  ASSERT_EQ(areas, (std::vector<Rect>{{0, 0, w, plan.picture.h}})) << "the first draw is whole";
   std::mt19937 rng(5);
   for (int round = 0; round < 4; ++round) {
     // Change a few rows: the first, the last, and some in between.
@@ -228,7 +228,7 @@ TEST_P(CrtLook, APartialRedrawEqualsAFullOne) {
     }
     const auto drawn = filter.Draw(src.pixels.data(), c.srcW, out.data(), w, dirty.data());
     int rows = 0;
-    for (const auto& b : drawn) rows += b.end - b.first;
+    for (const auto& a : drawn) rows += a.h;
     EXPECT_LT(rows, plan.picture.h / 2) << "only the rows the changed lines reach";
     const std::vector<std::uint32_t> whole = Draw(src, plan);
     std::size_t differ = 0;
@@ -238,6 +238,22 @@ TEST_P(CrtLook, APartialRedrawEqualsAFullOne) {
     }
     ASSERT_EQ(differ, 0u) << "round " << round << ", first at row " << firstDiffer / w << " column " << firstDiffer % w;
   }
+  // A few points of two rows change (a ball), and a row is flagged that did
+  // not change: only a narrow area is drawn.
+  std::vector<std::uint8_t> dirty(c.srcH, 0);
+  const int r0 = c.srcH / 2;
+  for (int r = r0; r < r0 + 2; ++r) {
+    dirty[r] = 1;
+    for (int x = c.srcW / 3; x < c.srcW / 3 + 3; ++x)
+      src.pixels[static_cast<std::size_t>(r) * c.srcW + x] ^= 0x00FFFFFFu;
+  }
+  dirty[10] = 1;
+  const auto drawn = filter.Draw(src.pixels.data(), c.srcW, out.data(), w, dirty.data());
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_LT(drawn[0].w, w / 20) << "only the columns the changed points reach";
+  EXPECT_LE(drawn[0].x, w / 3);
+  EXPECT_GE(drawn[0].x + drawn[0].w, (c.srcW / 3 + 3) * w / c.srcW);
+  EXPECT_TRUE(out == Draw(src, plan));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CrtLook, ::testing::ValuesIn(kCases), [](const auto& info) {

@@ -162,10 +162,10 @@
   // --- The CRT look ------------------------------------------------------------------
   // With look=crt (or the button beside fullscreen) the program draws the
   // picture as a VGA monitor showed it, at the canvas's own size in device
-  // pixels (src/picture/crt_look.h), and hands over the rows that changed;
+  // pixels (src/picture/crt_look.h), and hands over the areas that changed;
   // they are put on the canvas as they are, never scaled. Where the canvas
   // has fewer than 800 device rows the look gives way to the sharp picture.
-  const crt = { wanted: params.get('look') === 'crt', on: false, size: null, rows: null, frame: null, noted: false };
+  const crt = { wanted: params.get('look') === 'crt', on: false, size: null, areas: [], frame: null, noted: false };
   const lookButton = document.getElementById('look');
   // The canvas's box in device pixels as the browser lays it out, where it
   // says (devicePixelContentBoxSize); otherwise, or where that disagrees
@@ -207,8 +207,8 @@
         canvas.width = width;  // black until the program's rows come
         canvas.height = height;
       }
-      crt.rows = new Uint8Array(height);
-      crt.on = true;  // the program hands over its rows at once
+      crt.areas = [];
+      crt.on = true;  // the program hands over its picture at once
       crt.on = Module._spindrel_look(1, width, height) === 1;
       if (!crt.on && !crt.noted) {
         crt.noted = true;
@@ -221,33 +221,24 @@
     if (!crt.on) layout();
   }
 
-  // The program's picture at the canvas's size is new in these bands of rows
-  // (pairs of first and end row); they are put at the next display frame.
-  function drawRows(at, width, height, bandsAt, count) {
-    if (!crt.on || !crt.rows || crt.rows.length !== height) return;
-    const bands = new Int32Array(Module.HEAPU8.buffer, bandsAt, 2 * count);
-    for (let i = 0; i < count; ++i) crt.rows.fill(1, bands[2 * i], bands[2 * i + 1]);
-    if (crt.frame === null) requestAnimationFrame(putRows);
+  // The program's picture at the canvas's size is new in these areas (x, y,
+  // width, height each); they are put at the next display frame.
+  function drawAreas(at, width, height, areasAt, count) {
+    if (!crt.on) return;
+    const areas = new Int32Array(Module.HEAPU8.buffer, areasAt, 4 * count);
+    for (let i = 0; i < 4 * count; i += 4) crt.areas.push(areas.slice(i, i + 4));
+    if (crt.frame === null) requestAnimationFrame(putAreas);
     crt.frame = { at, width, height };
   }
 
-  function putRows() {
+  function putAreas() {
     const { at, width, height } = crt.frame;
+    const areas = crt.areas;
     crt.frame = null;
+    crt.areas = [];
     if (!crt.on || canvas.width !== width || canvas.height !== height) return;
     const image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, at, width * height * 4), width, height);
-    const rows = crt.rows;
-    for (let y = 0; y < height;) {
-      if (!rows[y]) {
-        ++y;
-        continue;
-      }
-      let end = y;
-      while (end < height && rows[end]) ++end;
-      context.putImageData(image, 0, 0, 0, y, width, end - y);
-      y = end;
-    }
-    rows.fill(0);
+    for (const [x, y, w, h] of areas) context.putImageData(image, 0, 0, x, y, w, h);
   }
 
   lookButton.addEventListener('click', () => {
@@ -349,7 +340,7 @@
     },
     page: {
       draw,
-      drawRows,
+      drawAreas,
       hidden: () => document.hidden,
       scene: (name) => { state.scene = name; },
       keepFiles,

@@ -36,11 +36,23 @@ void CrtFilter::Configure(int srcW, int srcH, const CrtPlan& plan, PixelOrder or
       for (int c = 0; c < 3; ++c) tapPairs_[(static_cast<std::size_t>(x) * pairs + t / 2) * 8 + 2 * c + t % 2] = w;
     }
   }
+  // The output columns each source point reaches: those whose taps take it.
+  reachFrom_.assign(srcW, width_);
+  reachTo_.assign(srcW, 0);
+  for (int x = 0; x < width_; ++x) {
+    for (int t = 0; t < taps_.taps; ++t) {
+      const int j = taps_.first[x] + t;
+      if (j >= srcW || taps_.weight[static_cast<std::size_t>(x) * taps_.taps + t] == 0) continue;
+      reachFrom_[j] = std::min(reachFrom_[j], x);
+      reachTo_[j] = std::max(reachTo_[j], x + 1);
+    }
+  }
+  last_.assign(static_cast<std::size_t>(srcW) * srcH, 0);
   light_.assign((static_cast<std::size_t>(srcH) * width_ + kCrtJobColumns) * 4, 0);  // a block may read past the end
   pairs_.assign(static_cast<std::size_t>(srcW + kMaxTaps) * 8, 0);  // the points beyond the picture stay black
 }
 
-void CrtFilter::Horizontal(const std::uint32_t* row, int r) {
+void CrtFilter::Horizontal(const std::uint32_t* row, int r, int from, int to) {
   const auto& decode = DecodeTable();
   for (int j = 0; j < srcW_; ++j) {
     for (int c = 0; c < 3; ++c) {
@@ -49,40 +61,64 @@ void CrtFilter::Horizontal(const std::uint32_t* row, int r) {
       if (j > 0) pairs_[static_cast<std::size_t>(j - 1) * 8 + 2 * c + 1] = light;
     }
   }
+  const int pairs = (taps_.taps + 1) / 2;
   CrtRowJob job;
   job.pairs = pairs_.data();
-  job.weights = tapPairs_.data();
-  job.first = taps_.first.data();
-  job.tapPairs = (taps_.taps + 1) / 2;
-  job.width = width_;
-  job.light = light_.data() + static_cast<std::size_t>(r) * width_ * 4;
+  job.weights = tapPairs_.data() + static_cast<std::size_t>(from) * pairs * 8;
+  job.first = taps_.first.data() + from;
+  job.tapPairs = pairs;
+  job.width = to - from;
+  job.light = light_.data() + (static_cast<std::size_t>(r) * width_ + from) * 4;
   kernel_->row(job);
 }
 
-std::vector<PictureScaler::Band> CrtFilter::Draw(const std::uint32_t* src, int srcPitch, std::uint32_t* dst,
-                                                 int dstPitch, const std::uint8_t* dirtyRows) {
-  std::vector<PictureScaler::Band> bands;
-  if (!configured_) return bands;
+std::vector<Rect> CrtFilter::Draw(const std::uint32_t* src, int srcPitch, std::uint32_t* dst, int dstPitch,
+                                  const std::uint8_t* dirtyRows) {
+  std::vector<Rect> areas;
+  if (!configured_) return areas;
   const bool all = fresh_ || dirtyRows == nullptr;
   fresh_ = false;
   for (int r = 0; r < srcH_; ++r) {
     if (!all && dirtyRows[r] == 0) continue;
-    Horizontal(src + static_cast<std::ptrdiff_t>(r) * srcPitch, r);
-    const LineSpreads::Row& row = spreads_.rows[r];
-    const PictureScaler::Band reach{std::max(0, row.top), std::min(height_, row.top + row.reach)};
-    if (reach.first >= reach.end) continue;
-    if (!bands.empty() && reach.first <= bands.back().end) {
-      bands.back().end = std::max(bands.back().end, reach.end);
+    const std::uint32_t* row = src + static_cast<std::ptrdiff_t>(r) * srcPitch;
+    std::uint32_t* last = last_.data() + static_cast<std::size_t>(r) * srcW_;
+    // The points of the row that changed, [lo, hi].
+    int lo = 0;
+    int hi = srcW_ - 1;
+    if (!all) {
+      while (lo < srcW_ && row[lo] == last[lo]) ++lo;
+      if (lo == srcW_) continue;
+      while (row[hi] == last[hi]) --hi;
+    }
+    std::copy(row + lo, row + hi + 1, last + lo);
+    const int from = reachFrom_[lo];
+    const int to = std::max(from, reachTo_[hi]);
+    Horizontal(row, r, from, to);
+    const LineSpreads::Row& spread = spreads_.rows[r];
+    const int top = std::max(0, spread.top);
+    const int bottom = std::min(height_, spread.top + spread.reach);
+    if (top >= bottom || from >= to) continue;
+    // Rows whose reach overlaps make one area, as wide as either.
+    if (!areas.empty() && top <= areas.back().y + areas.back().h) {
+      Rect& a = areas.back();
+      const int left = std::min(a.x, from);
+      a.w = std::max(a.x + a.w, to) - left;
+      a.x = left;
+      a.h = std::max(a.y + a.h, bottom) - a.y;
     } else {
-      bands.push_back(reach);
+      areas.push_back({from, top, to - from, bottom - top});
     }
   }
-  if (all) bands = {{0, height_}};
-  for (const auto& band : bands) DrawRows(band.first, band.end, dst, dstPitch);
-  return bands;
+  if (all) areas = {{0, 0, width_, height_}};
+  for (const Rect& area : areas) DrawArea(area, dst, dstPitch);
+  return areas;
 }
 
-void CrtFilter::DrawRows(int first, int end, std::uint32_t* dst, int dstPitch) {
+void CrtFilter::DrawArea(const Rect& area, std::uint32_t* dst, int dstPitch) {
+  const int first = area.y;
+  const int end = area.y + area.h;
+  const int left = area.x;
+  const int right = area.x + area.w;
   const auto& encode = EncodeTable();
   const auto& rows = spreads_.rows;
   const int shift[3] = {0, 8, 16};
@@ -102,8 +138,8 @@ void CrtFilter::DrawRows(int first, int end, std::uint32_t* dst, int dstPitch) {
     index_.resize(static_cast<std::size_t>(3) * kCrtJobColumns * padded);
     at_.resize(static_cast<std::size_t>(n) * 64);
     fraction_.resize(static_cast<std::size_t>(n) * 64);
-    for (int x0 = 0; x0 < width_; x0 += kCrtJobColumns) {
-      const int columns = std::min(kCrtJobColumns, width_ - x0);
+    for (int x0 = left; x0 < right; x0 += kCrtJobColumns) {
+      const int columns = std::min(kCrtJobColumns, right - x0);
       for (int i = 0; i < columns; ++i) {
         for (int c = 0; c < 3; ++c) blockMask_[i * 3 + c] = mask_[c][x0 + i];
       }

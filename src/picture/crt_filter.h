@@ -12,8 +12,9 @@
 //    over its period, softened toward 1 as the channel's light grows, so
 //    that it never clips and never darkens;
 //  - the light back to levels through the encoding table.
-// Like PictureScaler, it takes a flag per changed source row and computes
-// again only the output rows their lines reach.
+// Like PictureScaler, it takes a flag per changed source row; it keeps the
+// picture it drew last, and computes again only the output rows and columns
+// that the changed points of those rows reach.
 #pragma once
 
 #include <array>
@@ -42,11 +43,11 @@ class CrtFilter {
 
   // Draws the picture (`src` rows `srcPitch` pixels apart) into `dst`, the
   // top left corner of plan.picture, rows `dstPitch` pixels apart. With
-  // `dirtyRows` (a flag per source row) only the output rows that flagged
-  // rows reach are drawn (all of them at the first draw after Configure).
-  // Returns the bands of output rows drawn.
-  std::vector<PictureScaler::Band> Draw(const std::uint32_t* src, int srcPitch, std::uint32_t* dst, int dstPitch,
-                                        const std::uint8_t* dirtyRows = nullptr);
+  // `dirtyRows` (a flag per source row) only what the points that changed in
+  // flagged rows reach is drawn (all of it at the first draw after
+  // Configure). Returns the areas drawn, in the picture's coordinates.
+  std::vector<Rect> Draw(const std::uint32_t* src, int srcPitch, std::uint32_t* dst, int dstPitch,
+                         const std::uint8_t* dirtyRows = nullptr);
 
   const CrtKernel& kernel() const { return *kernel_; }
 
@@ -56,8 +57,9 @@ class CrtFilter {
   void KeepLight(std::vector<std::uint16_t>* light) { keptLight_ = light; }
 
  private:
-  void Horizontal(const std::uint32_t* row, int r);
-  void DrawRows(int first, int end, std::uint32_t* dst, int dstPitch);
+  // The horizontal pass of source row r over output columns [from, to).
+  void Horizontal(const std::uint32_t* row, int r, int from, int to);
+  void DrawArea(const Rect& area, std::uint32_t* dst, int dstPitch);
 
   const CrtKernel* kernel_;
   bool configured_ = false;
@@ -67,6 +69,9 @@ class CrtFilter {
   PixelOrder order_ = PixelOrder::kArgb;
   int width_ = 0, height_ = 0;  // the picture's output size
   HorizontalTaps taps_;
+  // Per source point: the output columns [reachFrom, reachTo) it reaches.
+  std::vector<int> reachFrom_, reachTo_;
+  std::vector<std::uint32_t> last_;     // the picture drawn last
   std::vector<std::int16_t> tapPairs_;  // the taps as the row kernel takes them
   LineSpreads spreads_;
   std::array<std::vector<std::int16_t>, 3> mask_;

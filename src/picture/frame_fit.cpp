@@ -162,11 +162,16 @@ const std::vector<std::uint32_t>& FrameFitter::Fit(const IndexedImage& display, 
   }
   std::uint32_t* picture = frame_.data() + static_cast<std::ptrdiff_t>(area.y) * size.width + area.x;
   if (crt.crt) {
-    changed_ = crt_.Draw(colours_.data(), display.width, picture, size.width, dirty_.data());
-    if (space == PixelSpace::kYuv709) {
-      for (const auto& band : changed_) {
-        for (int y = band.first; y < band.end; ++y)
-          ToYuv709(picture + static_cast<std::ptrdiff_t>(y) * size.width, area.w);
+    changed_.clear();
+    for (const Rect& r : crt_.Draw(colours_.data(), display.width, picture, size.width, dirty_.data())) {
+      if (space == PixelSpace::kYuv709) {
+        for (int y = r.y; y < r.y + r.h; ++y)
+          ToYuv709(picture + static_cast<std::ptrdiff_t>(y) * size.width + r.x, r.w);
+      }
+      if (!changed_.empty() && r.y <= changed_.back().end) {
+        changed_.back().end = std::max(changed_.back().end, r.y + r.h);
+      } else {
+        changed_.push_back({r.y, r.y + r.h});
       }
     }
   } else {

@@ -38,15 +38,21 @@ void SdlHost::DrawOnSurface() {
   // Only the rows that changed are scaled and sent again, unless the whole
   // window needs painting.
   const std::uint8_t* dirty = barsStale_ ? nullptr : dirty_.data();
-  const auto bands = crt.crt ? crt_.Draw(converted_.data(), w, pixels, pitch, dirty)
-                             : scaler_.Scale(converted_.data(), w, pixels, pitch, dirty);
+  std::vector<picture::Rect> drawn;
+  if (crt.crt) {
+    drawn = crt_.Draw(converted_.data(), w, pixels, pitch, dirty);
+  } else {
+    for (const auto& b : scaler_.Scale(converted_.data(), w, pixels, pitch, dirty)) {
+      drawn.push_back({0, b.first, dest.w, b.end - b.first});
+    }
+  }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   std::fill(dirty_.begin(), dirty_.end(), 0);
   if (barsStale_) {
     fullUpdate_ = true;
     barsStale_ = false;
   } else {
-    for (const auto& b : bands) updateRects_.push_back(SDL_Rect{dest.x, dest.y + b.first, dest.w, b.end - b.first});
+    for (const auto& r : drawn) updateRects_.push_back(SDL_Rect{dest.x + r.x, dest.y + r.y, r.w, r.h});
   }
 }
 

@@ -10,10 +10,10 @@
 // The page's side (web/page.js), reached through Module.page.
 // The picture (RGBA, in the program's memory until the next one) is new.
 EM_JS(void, PageDraw, (const void* rgba, int width, int height), { Module.page.draw(rgba, width, height); });
-// The CRT look's picture (RGBA, the canvas's size) is new in the bands of
-// rows given as pairs of first and end row.
-EM_JS(void, PageDrawRows, (const void* rgba, int width, int height, const std::int32_t* bands, int count),
-      { Module.page.drawRows(rgba, width, height, bands, count); });
+// The CRT look's picture (RGBA, the canvas's size) is new in the areas
+// given as x, y, width and height each.
+EM_JS(void, PageDrawAreas, (const void* rgba, int width, int height, const std::int32_t* areas, int count),
+      { Module.page.drawAreas(rgba, width, height, areas, count); });
 EM_JS(int, PageHidden, (), { return Module.page.hidden() ? 1 : 0; });
 EM_JS(void, PageScene, (const char* name), { Module.page.scene(UTF8ToString(name)); });
 EM_JS(void, PageKeepFiles, (), { Module.page.keepFiles(); });
@@ -135,12 +135,9 @@ void WebHost::Present(const std::uint8_t* dirtyRows) {
   const picture::Rect& area = look_.picture;
   const auto drawn = crt_.Draw(
       rgba_.data(), width_, frame_.data() + static_cast<std::ptrdiff_t>(area.y) * lookW_ + area.x, lookW_, dirtyRows);
-  bands_.clear();
-  for (const auto& band : drawn) {
-    bands_.push_back(area.y + band.first);
-    bands_.push_back(area.y + band.end);
-  }
-  if (!drawn.empty()) PageDrawRows(frame_.data(), lookW_, lookH_, bands_.data(), static_cast<int>(drawn.size()));
+  areas_.clear();
+  for (const picture::Rect& r : drawn) areas_.insert(areas_.end(), {area.x + r.x, area.y + r.y, r.w, r.h});
+  if (!drawn.empty()) PageDrawAreas(frame_.data(), lookW_, lookH_, areas_.data(), static_cast<int>(drawn.size()));
 }
 
 bool WebHost::SetLook(bool on, int width, int height) {

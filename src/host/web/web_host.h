@@ -62,7 +62,7 @@ class WebHost : public HostPort {
   void PumpKeys(Machine& machine);
   void Show(const Machine& machine, bool force);
   // Hands the converted picture to the page: as it is, or with the CRT look
-  // (only the rows that changed).
+  // (only the areas that changed).
   void Present(const std::uint8_t* dirtyRows);
   void WaitWhileHidden(Nanos now);
   static void Capture(const Machine& machine, PictureState& out);
@@ -84,7 +84,7 @@ class WebHost : public HostPort {
   int lookW_ = 0, lookH_ = 0;
   picture::CrtFilter crt_;
   std::vector<std::uint32_t> frame_;
-  std::vector<std::int32_t> bands_;  // first and end row of each band drawn
+  std::vector<std::int32_t> areas_;  // x, y, width, height of each area drawn
 
   const Machine* machine_ = nullptr;  // while the program runs
   PictureState picture_;
