@@ -36,7 +36,7 @@ console.log(`Load average at the start: ${load()}`);
 {
   const r = spawnSync(process.execPath, [join(root, 'build', 'web-obj', 'crt_kernels.js'), '--bench'],
     { encoding: 'utf8' });
-  process.stdout.write(r.stdout.replace(/^/gm, 'node: '));
+  process.stdout.write(r.stdout.trimEnd().replace(/^/gm, 'node: ') + '\n');
 }
 
 // --- A whole picture, in chromium ------------------------------------------------------

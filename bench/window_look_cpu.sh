@@ -5,7 +5,9 @@
 #  - the demo's first SECONDS (the signature: its palette cycles, so nearly
 #    every refresh is a whole new picture);
 #  - SECONDS of the first orbit scene (balls move: a few rows change), reached
-#    with --start-at orbit1 and measured from 5 s after the start.
+#    with --start-at orbit1 and measured from 5 s after the start;
+#  - the worst case: spindrel_window_bench --play, whose palette turns at
+#    every refresh, so that every refresh is a whole new picture.
 # Each is measured with --look sharp and --look crt one after the other, in
 # turns, RUNS times (default 3); the medians are printed with the load
 # average, as other work on the machine moves them. The CPU share is the
@@ -18,7 +20,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 secs=${2:-30}
 runs=${3:-3}
-[[ -x "$build/spindrel" ]] || { echo "missing $build/spindrel" >&2; exit 1; }
+for f in "$build/spindrel" "$build/spindrel_window_bench"; do
+  [[ -x "$f" ]] || { echo "missing $f (build with -DSPINDREL_BENCH=ON)" >&2; exit 1; }
+done
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (Debian packages xvfb, xdotool)" >&2; exit 1; }
 done
@@ -50,13 +54,13 @@ fill_screen() {
   echo "could not size the window" >&2
 }
 
-# Runs the program with LOOK and the rest of the arguments; measures from
-# SKIP seconds after its start for SECS seconds; prints the program's and the
-# X server's share of a core.
+# Runs PROGRAM with LOOK and the rest of the arguments; measures from SKIP
+# seconds after its start for SECS seconds; prints the program's and the X
+# server's share of a core.
 run_once() {
-  local look=$1 skip=$2
-  shift 2
-  (cd "$tmp" && exec "$build/spindrel" --renderer surface --look "$look" "$@" >/dev/null 2>&1) &
+  local look=$1 skip=$2 program=$3
+  shift 3
+  (cd "$tmp" && exec "$program" "$@" --renderer surface --look "$look" >/dev/null 2>&1) &
   local pid=$!
   fill_screen
   sleep "$skip"
@@ -88,5 +92,7 @@ measure() {
 }
 
 echo "The window at 1920x1080 on Xvfb, surface renderer, ${secs} s each, medians of ${runs} in turns:"
-measure "the demo's first ${secs} s" 0 --seed 1 --until "$((secs + 5))s"
-measure "${secs} s of the first orbit scene" 5 --seed 1 --start-at orbit1
+measure "the demo's first ${secs} s" 0 "$build/spindrel" --seed 1 --until "$((secs + 5))s"
+measure "${secs} s of the first orbit scene" 5 "$build/spindrel" --seed 1 --start-at orbit1
+measure "a new palette at every refresh (spindrel_window_bench --play)" 0 "$build/spindrel_window_bench" --play \
+  --seed 1 --until "$((secs + 5))s"

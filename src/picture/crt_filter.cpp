@@ -121,7 +121,6 @@ void CrtFilter::DrawArea(const Rect& area, std::uint32_t* dst, int dstPitch) {
   const int right = area.x + area.w;
   const auto& encode = EncodeTable();
   const auto& rows = spreads_.rows;
-  const int shift[3] = {0, 8, 16};
   for (int from = first; from < end; from += kChunkRows) {
     const int to = std::min(end, from + kChunkRows);
     // The source rows whose light reaches [from, to).
@@ -168,14 +167,20 @@ void CrtFilter::DrawArea(const Rect& area, std::uint32_t* dst, int dstPitch) {
         }
       }
       // The indices to pixels, row by row.
+      const std::uint8_t* table = encode.data();
       const std::uint16_t* index = index_.data();
+      const auto pixel = [&](int i, int y) {
+        const std::uint16_t* at = index + static_cast<std::size_t>(i) * 3 * padded + y;
+        return 0xFF000000u | static_cast<std::uint32_t>(table[at[0]]) |
+               static_cast<std::uint32_t>(table[at[padded]]) << 8 |
+               static_cast<std::uint32_t>(table[at[2 * padded]]) << 16;
+      };
       for (int y = 0; y < count; ++y) {
         std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(from + y) * dstPitch + x0;
-        for (int i = 0; i < columns; ++i) {
-          const std::uint16_t* at = index + static_cast<std::size_t>(i) * 3 * padded + y;
-          out[i] = 0xFF000000u | static_cast<std::uint32_t>(encode[at[0]]) << shift[0] |
-                   static_cast<std::uint32_t>(encode[at[padded]]) << shift[1] |
-                   static_cast<std::uint32_t>(encode[at[2 * padded]]) << shift[2];
+        if (columns == kCrtJobColumns) {
+          for (int i = 0; i < kCrtJobColumns; ++i) out[i] = pixel(i, y);
+        } else {
+          for (int i = 0; i < columns; ++i) out[i] = pixel(i, y);
         }
       }
     }

@@ -12,9 +12,9 @@
 //    over its period, softened toward 1 as the channel's light grows, so
 //    that it never clips and never darkens;
 //  - the light back to levels through the encoding table.
-// Like PictureScaler, it takes a flag per changed source row; it keeps the
-// picture it drew last, and computes again only the output rows and columns
-// that the changed points of those rows reach.
+// Like PictureScaler (scaler.h), it takes a flag per changed source row; it
+// keeps the picture it drew last, and computes again only the output rows
+// and columns that the changed points of those rows reach.
 #pragma once
 
 #include <array>
@@ -25,7 +25,6 @@
 #include "picture/crt_look.h"
 #include "picture/crt_tables.h"
 #include "picture/frame_converter.h"
-#include "picture/scaler.h"
 
 namespace spindrel::picture {
 

@@ -38,27 +38,36 @@ void Columns(const CrtColumnsJob& job) {
       Store(job.fraction + k * 64 + lane, _mm256_slli_epi16(_mm256_and_si256(light, low), 6));
     }
   }
+  // A column's three channels side by side, sixteen rows at a time.
+  const std::int16_t* knots = job.knots;
+  const int stride = job.stride;
+  const int count = job.count;
   const __m256i top = _mm256_set1_epi16(32767);
-  for (int col = 0; col < job.columns * 3; ++col) {
-    const int lane = col / 3 * 4 + col % 3;
-    const __m256i mask = _mm256_set1_epi16(job.masks[col]);
-    std::uint16_t* index = job.index + col * job.count;
-    for (int y = 0; y < job.count; y += 16) {
-      __m256i v = _mm256_setzero_si256();
+  for (int i = 0; i < job.columns; ++i) {
+    const std::int32_t* at = job.at + 4 * i;
+    const std::int16_t* fraction = job.fraction + 4 * i;
+    for (int y = 0; y < count; y += 16) {
+      __m256i v[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
       for (int k = lo[y / 16]; k < hi[y / 16]; ++k) {
-        const std::int16_t* spread = job.knots + job.at[k * 64 + lane] + y;
-        const __m256i f = _mm256_set1_epi16(job.fraction[k * 64 + lane]);
-        v = _mm256_add_epi16(v, _mm256_add_epi16(Load(spread), _mm256_mulhi_epi16(Load(spread + job.stride), f)));
+        for (int c = 0; c < 3; ++c) {
+          const std::int16_t* spread = knots + at[k * 64 + c] + y;
+          const __m256i f = _mm256_set1_epi16(fraction[k * 64 + c]);
+          v[c] = _mm256_add_epi16(v[c], _mm256_add_epi16(Load(spread), _mm256_mulhi_epi16(Load(spread + stride), f)));
+        }
       }
-      v = _mm256_min_epu16(v, top);
-      if (job.masks[col] != 0) {
-        const __m256i t = _mm256_mulhi_epu16(v, _mm256_sub_epi16(top, v));
-        // (4t * mask + 32768) >> 16: the high half, plus the low half's top bit.
-        const __m256i t4 = _mm256_slli_epi16(t, 2);
-        const __m256i half = _mm256_srli_epi16(_mm256_mullo_epi16(t4, mask), 15);
-        v = _mm256_add_epi16(v, _mm256_add_epi16(_mm256_mulhi_epi16(t4, mask), half));
+      for (int c = 0; c < 3; ++c) {
+        __m256i u = _mm256_min_epu16(v[c], top);
+        const std::int16_t amplitude = job.masks[3 * i + c];
+        if (amplitude != 0) {
+          const __m256i mask = _mm256_set1_epi16(amplitude);
+          const __m256i t = _mm256_mulhi_epu16(u, _mm256_sub_epi16(top, u));
+          // (4t * mask + 32768) >> 16: the high half, plus the low half's top bit.
+          const __m256i t4 = _mm256_slli_epi16(t, 2);
+          const __m256i half = _mm256_srli_epi16(_mm256_mullo_epi16(t4, mask), 15);
+          u = _mm256_add_epi16(u, _mm256_add_epi16(_mm256_mulhi_epi16(t4, mask), half));
+        }
+        Store(job.index + (3 * i + c) * count + y, _mm256_srli_epi16(u, 1));
       }
-      Store(index + y, _mm256_srli_epi16(v, 1));
     }
   }
 }

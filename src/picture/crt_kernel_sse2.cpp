@@ -33,27 +33,36 @@ void Columns(const CrtColumnsJob& job) {
       Store(job.fraction + k * 64 + lane, _mm_slli_epi16(_mm_and_si128(light, low), 6));
     }
   }
+  // A column's three channels side by side, eight rows at a time.
+  const std::int16_t* knots = job.knots;
+  const int stride = job.stride;
+  const int count = job.count;
   const __m128i top = _mm_set1_epi16(32767);
-  for (int col = 0; col < job.columns * 3; ++col) {
-    const int lane = col / 3 * 4 + col % 3;
-    const __m128i mask = _mm_set1_epi16(job.masks[col]);
-    std::uint16_t* index = job.index + col * job.count;
-    for (int y = 0; y < job.count; y += 8) {
-      __m128i v = _mm_setzero_si128();
+  for (int i = 0; i < job.columns; ++i) {
+    const std::int32_t* at = job.at + 4 * i;
+    const std::int16_t* fraction = job.fraction + 4 * i;
+    for (int y = 0; y < count; y += 8) {
+      __m128i v[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
       for (int k = lo[y / 8]; k < hi[y / 8]; ++k) {
-        const std::int16_t* spread = job.knots + job.at[k * 64 + lane] + y;
-        const __m128i f = _mm_set1_epi16(job.fraction[k * 64 + lane]);
-        v = _mm_add_epi16(v, _mm_add_epi16(Load(spread), _mm_mulhi_epi16(Load(spread + job.stride), f)));
+        for (int c = 0; c < 3; ++c) {
+          const std::int16_t* spread = knots + at[k * 64 + c] + y;
+          const __m128i f = _mm_set1_epi16(fraction[k * 64 + c]);
+          v[c] = _mm_add_epi16(v[c], _mm_add_epi16(Load(spread), _mm_mulhi_epi16(Load(spread + stride), f)));
+        }
       }
-      v = _mm_sub_epi16(v, _mm_subs_epu16(v, top));  // min(v, 32767), unsigned
-      if (job.masks[col] != 0) {
-        const __m128i t = _mm_mulhi_epu16(v, _mm_sub_epi16(top, v));
-        // (4t * mask + 32768) >> 16: the high half, plus the low half's top bit.
-        const __m128i t4 = _mm_slli_epi16(t, 2);
-        const __m128i half = _mm_srli_epi16(_mm_mullo_epi16(t4, mask), 15);
-        v = _mm_add_epi16(v, _mm_add_epi16(_mm_mulhi_epi16(t4, mask), half));
+      for (int c = 0; c < 3; ++c) {
+        __m128i u = _mm_sub_epi16(v[c], _mm_subs_epu16(v[c], top));  // min(v, 32767), unsigned
+        const std::int16_t amplitude = job.masks[3 * i + c];
+        if (amplitude != 0) {
+          const __m128i mask = _mm_set1_epi16(amplitude);
+          const __m128i t = _mm_mulhi_epu16(u, _mm_sub_epi16(top, u));
+          // (4t * mask + 32768) >> 16: the high half, plus the low half's top bit.
+          const __m128i t4 = _mm_slli_epi16(t, 2);
+          const __m128i half = _mm_srli_epi16(_mm_mullo_epi16(t4, mask), 15);
+          u = _mm_add_epi16(u, _mm_add_epi16(_mm_mulhi_epi16(t4, mask), half));
+        }
+        Store(job.index + (3 * i + c) * count + y, _mm_srli_epi16(u, 1));
       }
-      Store(index + y, _mm_srli_epi16(v, 1));
     }
   }
 }

@@ -55,25 +55,32 @@ void Columns(const CrtColumnsJob& job) {
       wasm_v128_store(job.fraction + k * 64 + lane, wasm_i16x8_shl(wasm_v128_and(light, low), 6));
     }
   }
+  // A column's three channels side by side, eight rows at a time.
+  const std::int16_t* knots = job.knots;
+  const int stride = job.stride;
+  const int count = job.count;
   const v128_t top = wasm_i16x8_splat(32767);
-  for (int col = 0; col < job.columns * 3; ++col) {
-    const int lane = col / 3 * 4 + col % 3;
-    const v128_t mask = wasm_i16x8_splat(job.masks[col]);
-    std::uint16_t* index = job.index + col * job.count;
-    for (int y = 0; y < job.count; y += 8) {
-      v128_t v = wasm_i16x8_splat(0);
+  for (int i = 0; i < job.columns; ++i) {
+    const std::int32_t* at = job.at + 4 * i;
+    const std::int16_t* fraction = job.fraction + 4 * i;
+    for (int y = 0; y < count; y += 8) {
+      v128_t v[3] = {wasm_i16x8_splat(0), wasm_i16x8_splat(0), wasm_i16x8_splat(0)};
       for (int k = lo[y / 8]; k < hi[y / 8]; ++k) {
-        const std::int16_t* spread = job.knots + job.at[k * 64 + lane] + y;
-        const v128_t slope =
-            MulHigh(wasm_v128_load(spread + job.stride), wasm_i16x8_splat(job.fraction[k * 64 + lane]));
-        v = wasm_i16x8_add(v, wasm_i16x8_add(wasm_v128_load(spread), slope));
+        for (int c = 0; c < 3; ++c) {
+          const std::int16_t* spread = knots + at[k * 64 + c] + y;
+          const v128_t slope = MulHigh(wasm_v128_load(spread + stride), wasm_i16x8_splat(fraction[k * 64 + c]));
+          v[c] = wasm_i16x8_add(v[c], wasm_i16x8_add(wasm_v128_load(spread), slope));
+        }
       }
-      v = wasm_u16x8_min(v, top);
-      if (job.masks[col] != 0) {
-        const v128_t t = MulHigh(v, wasm_i16x8_sub(top, v));
-        v = wasm_i16x8_add(v, MulHigh(wasm_i16x8_shl(t, 2), mask, 32768));
+      for (int c = 0; c < 3; ++c) {
+        v128_t u = wasm_u16x8_min(v[c], top);
+        const std::int16_t amplitude = job.masks[3 * i + c];
+        if (amplitude != 0) {
+          const v128_t t = MulHigh(u, wasm_i16x8_sub(top, u));
+          u = wasm_i16x8_add(u, MulHigh(wasm_i16x8_shl(t, 2), wasm_i16x8_splat(amplitude), 32768));
+        }
+        wasm_v128_store(job.index + (3 * i + c) * count + y, wasm_u16x8_shr(u, 1));
       }
-      wasm_v128_store(index + y, wasm_u16x8_shr(v, 1));
     }
   }
 }
