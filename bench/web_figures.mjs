@@ -1,19 +1,21 @@
-// The web page's figures (docs/figures.md quotes them): its transfer size, the
-// time from loading it to its first picture, the CPU that all of chromium's
+// The web page's figures (docs/figures.md quotes them): its transfer size and
+// the one-file page's, the time from loading each to its first picture (the
+// served page in chromium, the one file from disk in chromium and
+// firefox-esr), the CPU that all of chromium's
 // processes use while the demo's first 30 seconds play (beside a bare page
 // that puts a new 320x200 picture on a canvas every frame, in the same run),
 // and a fast whole run's virtual duration beside the native program's.
 //
 //   node bench/web_figures.mjs [--repeat N] [--seconds S]
 //
-// Needs the page built (scripts/web --build), the native program
+// Needs the page built (scripts/web --build --single-file), the native program
 // (build/test/spindrel) and web/test's node modules (scripts/web-test
 // installs them). Other work on the machine moves the times: the figures are
 // medians of N runs.
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { openPage, pageDir, pageUrl, root, startBrowser, waitForExit } from '../web/test/browser.mjs';
+import { openPage, pageDir, pageUrl, root, singleFileUrl, startBrowser, waitFor, waitForExit } from '../web/test/browser.mjs';
 import { nativeFolder, runNative } from '../web/test/native.mjs';
 import { browserPid, treeCpu } from './chromium_cpu.mjs';
 
@@ -33,6 +35,7 @@ let raw = 0;
 let gzipped = 0;
 const files = [];
 for (const name of readdirSync(pageDir).sort()) {
+  if (name === 'spindrel.html') continue;  // the one-file page, below
   const data = readFileSync(join(pageDir, name));
   const packed = gzipSync(data, { level: 9 }).length;
   raw += statSync(join(pageDir, name)).size;
@@ -41,15 +44,24 @@ for (const name of readdirSync(pageDir).sort()) {
 }
 console.log(`Transfer size: ${(gzipped / 1024).toFixed(1)} KB gzipped, ${(raw / 1024).toFixed(1)} KB as files`);
 for (const f of files) console.log(`  ${f}`);
+{
+  const data = readFileSync(join(pageDir, 'spindrel.html'));
+  console.log(`The one-file page: ${(gzipSync(data, { level: 9 }).length / 1024).toFixed(1)} KB gzipped, ` +
+    `${(data.length / 1024).toFixed(1)} KB as a file`);
+}
 
 // --- Load to first picture ------------------------------------------------------------
-{
+for (const [what, engine, urlOf] of [
+  ['the served page', 'chromium', (base) => pageUrl(base, { seed: 1 })],
+  ['the one file from disk', 'chromium', () => pageUrl(singleFileUrl, { seed: 1 })],
+  ['the one file from disk', 'firefox', () => pageUrl(singleFileUrl, { seed: 1 })],
+]) {
   const times = [];
-  const browser = await startBrowser();
+  const browser = await startBrowser({ engine });
   try {
     for (let i = 0; i < repeat + 1; ++i) {
-      const { page } = await openPage(browser.context, pageUrl(browser.base, { seed: 1 }));
-      await page.waitForFunction(() => performance.getEntriesByName('spindrel-first-picture').length > 0);
+      const { page } = await openPage(browser.browser, urlOf(browser.base));
+      await waitFor(page, () => performance.getEntriesByName('spindrel-first-picture').length > 0);
       const t = await page.evaluate(() => performance.getEntriesByName('spindrel-first-picture')[0].startTime);
       if (i > 0) times.push(t);  // the first load warms the server and the disk cache
       await page.close();
@@ -57,7 +69,7 @@ for (const f of files) console.log(`  ${f}`);
   } finally {
     await browser.close();
   }
-  console.log(`Load to first picture: ${median(times).toFixed(0)} ms median of ${times.length} ` +
+  console.log(`Load to first picture, ${what} in ${engine}: ${median(times).toFixed(0)} ms median of ${times.length} ` +
     `(${times.map((t) => t.toFixed(0)).join(', ')})`);
 }
 
@@ -82,7 +94,7 @@ async function cpuShare(kind) {
   const browser = await startBrowser();
   try {
     const pid = browserPid(browser.profile);
-    const page = await browser.context.newPage();
+    const page = await browser.browser.newPage();
     if (kind === 'demo') await page.goto(pageUrl(browser.base, { seed: 1 }));
     else await page.setContent(barePage);
     const before = treeCpu(pid);
@@ -122,7 +134,7 @@ async function cpuShare(kind) {
     const browser = await startBrowser();
     try {
       const started = Date.now();
-      const { page } = await openPage(browser.context, pageUrl(browser.base, { seed: 1, fast: 1, keys: answerAll }));
+      const { page } = await openPage(browser.browser, pageUrl(browser.base, { seed: 1, fast: 1, keys: answerAll }));
       const state = await waitForExit(page);
       const wall = Date.now() - started;
       console.log(`Fast whole run (seed 1, tests/data/answer_all.keys): the page ends at ${(Math.floor(state.seconds * 1e6) / 1e6).toFixed(6)} ` +

@@ -13,6 +13,7 @@
 #include "scenes/orbit/balls.h"
 #include "scenes/orbit/orbit_scene.h"
 #include "scenes/plasma/plasma_scene.h"
+#include "scenes/program_globals.h"
 #include "scenes/shared/glow_brush.h"
 
 namespace spindrel {
@@ -91,4 +92,6 @@ void DemoSequence() {
 }  // namespace
 }  // namespace spindrel
 
-int main(int argc, char** argv) { return spindrel::app::RunProgram(argc, argv, &spindrel::DemoSequence); }
+int main(int argc, char** argv) {
+  return spindrel::app::RunProgram(argc, argv, &spindrel::DemoSequence, &spindrel::ResetProgramGlobals);
+}

@@ -57,6 +57,15 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"BadLook", "--look tv", "--look: expected sharp, crt or crt-mask, not \"tv\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Parses `args` as the program's command line (or the page's).
+bool Parse(std::vector<std::string> args, app::Options& o, std::string& error,
+           app::CommandLine kind = app::CommandLine::kProgram) {
+  args.insert(args.begin(), "spindrel");
+  std::vector<char*> argv;
+  for (std::string& w : args) argv.push_back(w.data());
+  return app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), o, error, kind);
+}
+
 TEST(CommandLine, RendererTakesAutoGpuOrSurfaceAndDefaultsToAuto) {
   struct Case {
     std::vector<std::string> args;
@@ -69,13 +78,9 @@ TEST(CommandLine, RendererTakesAutoGpuOrSurfaceAndDefaultsToAuto) {
       {{"--renderer", "surface", "--renderer", "auto"}, "auto"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> words = {"spindrel"};
-    words.insert(words.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
     app::Options o;
     std::string error;
-    ASSERT_TRUE(app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), o, error)) << error;
+    ASSERT_TRUE(Parse(c.args, o, error)) << error;
     EXPECT_EQ(o.renderer, c.renderer);
   }
 }
@@ -90,6 +95,8 @@ TEST(CommandLine, ThePageRefusesOptionsItCannotUse) {
   const Case cases[] = {
       {{"--trace", "--seed", "7", "--speed", "pentium", "--headless", "--until", "plasma+1s"}, true},
       {{"--key", "1s Space"}, true},
+      {{"--start-at", "plasma"}, true},
+      {{"--frame-hashes", "/frame.hashes"}, true},
       {{"--record", "x.gif"}, false},
       {{"--cache-dir", "/tmp"}, false},
       {{"--save-keys=k.keys"}, false},
@@ -98,19 +105,44 @@ TEST(CommandLine, ThePageRefusesOptionsItCannotUse) {
       {{"--version"}, false},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> words = {"spindrel"};
-    words.insert(words.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
     app::Options o;
     std::string error;
-    const bool ok =
-        app::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), o, error, app::CommandLine::kPage);
+    const bool ok = Parse(c.args, o, error, app::CommandLine::kPage);
     EXPECT_EQ(ok, c.ok) << c.args[0] << ": " << error;
     if (!c.ok) {
       EXPECT_NE(error.find(c.args[0].substr(0, c.args[0].find('='))), std::string::npos) << error;
-      EXPECT_NE(error.find("seed=, speed=, keys=, fast=1 and until="), std::string::npos) << error;
+      EXPECT_NE(error.find("seed=, speed=, keys=, fast=1, until= and start="), std::string::npos) << error;
     }
+  }
+}
+
+// The page's messages name its URL parameters, not the options they stand for.
+TEST(CommandLine, ThePagesMessagesNameItsParameters) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // the whole message
+  };
+  const Case cases[] = {
+      {{"--start-at", "nowhere"},
+       "start=: unknown scene \"nowhere\" (scenes: signature title one orbit1 three orbit2 plasma mandel intro toy "
+       "credits)"},
+      {{"--until", "soon"},
+       "until=: unknown scene \"soon\" (scenes: signature title one orbit1 three orbit2 plasma "
+       "mandel intro toy credits)"},
+      {{"--seed", "x1"}, "seed=: expected a number 0..4294967295, not \"x1\""},
+      {{"--speed"}, "speed= needs a value"},
+      {{"--headless=1"}, "fast=1 takes no value"},
+  };
+  for (const Case& c : cases) {
+    app::Options page;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, page, error, app::CommandLine::kPage));
+    EXPECT_EQ(error, c.message);
+    // The program's own command line keeps the option's name.
+    app::Options program;
+    std::string programError;
+    EXPECT_FALSE(Parse(c.args, program, programError));
+    EXPECT_TRUE(programError.starts_with(c.args[0].substr(0, c.args[0].find('=')))) << programError;
   }
 }
 

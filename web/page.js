@@ -1,19 +1,26 @@
-// The page around the demo: the picture on a canvas at 4:3, keys and taps,
-// the browser's storage for the cache files, and the script interface
+// The page around the demo: the picture on a canvas at 4:3, keys and taps
+// (and on a touch screen the keys each scene needs), the scenes menu, the
+// browser's storage for the cache files, and the script interface
 // (window.spindrel). The program (spindrel.js, spindrel.wasm) reaches the
-// page through Module.page.
+// page through Module.page. In the one-file page (scripts/web --single-file)
+// the WebAssembly is in the page itself, gzipped, in base64 (#spindrel-wasm).
 'use strict';
 
 (function () {
-  const params = new URLSearchParams(location.search);
+  const params = new URLSearchParams(location.search);  // the scenes menu sets start=
+  // The scenes, in the order the demo plays them (start= takes these names).
+  const sceneNames = ['signature', 'title', 'one', 'orbit1', 'three', 'orbit2', 'plasma', 'mandel', 'intro', 'toy',
+    'credits'];
   const canvas = document.getElementById('screen');
+  const stage = document.getElementById('stage');
+  const keysBar = document.getElementById('keys');
   const context = canvas.getContext('2d', { alpha: false });
   const picture = document.createElement('canvas');  // the picture at its own size
   const pictureContext = picture.getContext('2d', { alpha: false });
   const filesFolder = '/spindrel';  // the program's cache files (app/run_web.cpp)
 
-  const state = { scene: '', exited: false, exitCode: null };
-  const messages = [];  // what the program said besides the trace
+  const state = { scene: '', exited: false, exitCode: null, runs: 0 };
+  let messages = [];  // what the program said besides the trace
   let storage = false;  // the files folder is kept in IndexedDB
   let keeping = false;
   let keepAgain = false;
@@ -25,9 +32,12 @@
     if (params.has('speed')) args.push('--speed', params.get('speed'));
     if (params.get('fast') === '1') args.push('--headless');
     if (params.has('until')) args.push('--until', params.get('until'));
+    if (params.has('start')) args.push('--start-at', params.get('start'));
     if (params.has('keys')) args.push('--keys', 'keys');  // written before the program starts
+    if (params.get('hashes') === '1') args.push('--frame-hashes', hashesFile);
     return args;
   }
+  const hashesFile = '/frame.hashes';  // hashes=1: every refresh's hashes, for tests
 
   // --- Storage --------------------------------------------------------------------
   // The files folder lives in IndexedDB when the browser lets the page have
@@ -40,7 +50,6 @@
 
   function openStorage() {
     const FS = Module.FS;
-    if (params.has('keys')) FS.writeFile('/keys', params.get('keys'));
     FS.mkdir(filesFolder);
     try {
       idbfs = FS.filesystems && FS.filesystems.IDBFS;
@@ -109,7 +118,10 @@
   function layout() {
     const ratio = window.devicePixelRatio || 1;
     const vw = document.documentElement.clientWidth;
-    const vh = document.documentElement.clientHeight;
+    // The touch keys, when shown, keep the bottom of the page.
+    const keysHeight = keysBar.offsetHeight;
+    stage.style.bottom = keysHeight + 'px';
+    const vh = Math.max(1, document.documentElement.clientHeight - keysHeight);
     const width = Math.max(1, Math.min(vw, (vh * 4) / 3));
     const height = (width * 3) / 4;
     canvas.style.width = width + 'px';
@@ -136,16 +148,20 @@
   let drawn = false;
   let pending = null;
   function draw(at, width, height) {
+    if (!crt.started) {
+      crt.started = true;  // a run's first picture: its host takes the look
+      if (crt.wanted) queueMicrotask(applyLook);  // once the program waits
+    }
     if (!drawn) {
       drawn = true;
       performance.mark('spindrel-first-picture');  // for bench/web_figures.mjs
-      if (crt.wanted) queueMicrotask(applyLook);  // once the program waits
     }
     if (pending === null) requestAnimationFrame(drawPending);
     pending = { at, width, height };
   }
 
   function drawPending() {
+    if (pending === null) return;  // a new run began meanwhile
     const { at, width, height } = pending;
     pending = null;
     const sizeChanged = picture.width !== width || picture.height !== height;
@@ -165,7 +181,16 @@
   // pixels (src/picture/crt_look.h), and hands over the areas that changed;
   // they are put on the canvas as they are, never scaled. Where the canvas
   // has fewer than 800 device rows the look gives way to the sharp picture.
-  const crt = { wanted: params.get('look') === 'crt', on: false, size: null, areas: [], frame: null, noted: false };
+  const crt = {
+    wanted: params.get('look') === 'crt', on: false, started: false, size: null, areas: [], frame: null, noted: false,
+  };
+  // A new run has a new host, without the look until its first picture.
+  function lookForNewRun() {
+    crt.on = false;
+    crt.started = false;
+    crt.frame = null;
+    crt.areas = [];
+  }
   const lookButton = document.getElementById('look');
   // The canvas's box in device pixels as the browser lays it out, where it
   // says (devicePixelContentBoxSize); otherwise, or where that disagrees
@@ -193,14 +218,14 @@
       const size = [Math.round(width * ratio), Math.round(height * ratio)];
       const changed = !crt.size || size[0] !== crt.size[0] || size[1] !== crt.size[1];
       crt.size = size;
-      if (changed && crt.wanted && drawn) applyLook();
+      if (changed && crt.wanted && crt.started) applyLook();
     }
     return crt.on;
   }
 
   function applyLook() {
     lookButton.setAttribute('aria-pressed', String(crt.wanted));
-    if (!Module.calledRun || !drawn) return;  // again at the first picture
+    if (!Module.calledRun || !crt.started) return;  // again at the run's first picture
     if (crt.wanted && crt.size) {
       const [width, height] = crt.size;
       if (canvas.width !== width || canvas.height !== height) {
@@ -268,8 +293,20 @@
     }
   }
 
+  // Keys typed while the page's own controls (buttons, links, the text
+  // field) have the focus stay with them.
+  function forControl(target) {
+    return target instanceof HTMLButtonElement || target instanceof HTMLInputElement ||
+      target instanceof HTMLAnchorElement;
+  }
+
   document.addEventListener('keydown', (event) => {
-    if (event.target instanceof HTMLButtonElement) return;
+    if (event.key === 'Escape' && !scenesMenu.hidden) {
+      closeScenes();
+      event.preventDefault();
+      return;
+    }
+    if (forControl(event.target)) return;
     const mods = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
       (event.getModifierState && event.getModifierState('CapsLock') ? 8 : 0) |
       (event.getModifierState && event.getModifierState('NumLock') ? 16 : 0);
@@ -278,12 +315,26 @@
     if (taken !== 0) event.preventDefault();
   });
 
-  canvas.addEventListener('pointerdown', (event) => {
-    canvas.focus();
-    if (event.pointerType === 'touch') {
+  function touched() {
+    if (!document.body.classList.contains('touch')) {
       document.body.classList.add('touch');
-      key('Space', 0);  // a tap moves waiting scenes on
+      layout();
     }
+  }
+
+  canvas.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'touch') {
+      touched();
+      if (state.scene === 'intro' && !state.exited) {
+        event.preventDefault();  // the canvas does not take the focus back
+        typing.focus();  // the phone's keyboard
+        return;
+      }
+      canvas.focus();
+      key('Space', 0);  // a tap moves waiting scenes on
+      return;
+    }
+    canvas.focus();
   });
   canvas.addEventListener('dblclick', toggleFullscreen);
   document.getElementById('fullscreen').addEventListener('click', () => {
@@ -294,7 +345,161 @@
     key('Escape', 0);
     canvas.focus();
   });
-  document.getElementById('again').addEventListener('click', () => location.reload());
+
+  // The touch keys: a key for each button; pressing one leaves the focus
+  // where it was (the text field keeps the phone's keyboard up).
+  for (const button of keysBar.querySelectorAll('button[data-code]')) {
+    button.addEventListener('pointerdown', (event) => event.preventDefault());
+    button.addEventListener('click', () => {
+      key(button.dataset.code, 0);
+      if (button.dataset.code === 'Enter') clearTyping();
+    });
+  }
+
+  // The text field of the introduction page: what is typed into it (by the
+  // phone's keyboard, however it edits the field) goes to the PC as the
+  // keys that make the same line: Backspaces for what went, then the new
+  // characters, each as the key of a US PC keyboard that types it.
+  const typing = document.getElementById('typing');
+  const keyRows = [
+    ['`1234567890-=', '~!@#$%^&*()_+', ['Backquote', 'Digit1', 'Digit2', 'Digit3', 'Digit4', 'Digit5', 'Digit6',
+      'Digit7', 'Digit8', 'Digit9', 'Digit0', 'Minus', 'Equal']],
+    ['qwertyuiop[]\\', 'QWERTYUIOP{}|', ['KeyQ', 'KeyW', 'KeyE', 'KeyR', 'KeyT', 'KeyY', 'KeyU', 'KeyI', 'KeyO', 'KeyP',
+      'BracketLeft', 'BracketRight', 'Backslash']],
+    ["asdfghjkl;'", 'ASDFGHJKL:"', ['KeyA', 'KeyS', 'KeyD', 'KeyF', 'KeyG', 'KeyH', 'KeyJ', 'KeyK', 'KeyL', 'Semicolon',
+      'Quote']],
+    ['zxcvbnm,./ ', 'ZXCVBNM<>? ', ['KeyZ', 'KeyX', 'KeyC', 'KeyV', 'KeyB', 'KeyN', 'KeyM', 'Comma', 'Period', 'Slash',
+      'Space']],
+  ];
+  const keyOfChar = new Map();
+  for (const [plain, shifted, codes] of keyRows) {
+    codes.forEach((code, i) => {
+      keyOfChar.set(plain[i], [code, 0]);
+      if (!keyOfChar.has(shifted[i])) keyOfChar.set(shifted[i], [code, 1]);
+    });
+  }
+  let typed = '';
+  function clearTyping() {
+    typing.value = '';
+    typed = '';
+  }
+  typing.addEventListener('input', () => {
+    const now = typing.value;
+    let same = 0;
+    while (same < typed.length && same < now.length && typed[same] === now[same]) ++same;
+    for (let i = typed.length; i > same; --i) key('Backspace', 0);
+    for (const ch of now.slice(same)) {
+      const k = keyOfChar.get(ch);
+      if (k) key(k[0], k[1]);
+    }
+    typed = now;
+  });
+  typing.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      key('Enter', 0);
+      clearTyping();
+    } else if (event.key === 'Backspace' && typing.value === '') {
+      key('Backspace', 0);
+    }
+  });
+
+  // What the keys mean follows the scene the program shows: the text field
+  // and Enter on the introduction page (it waits for a line), the palettes,
+  // a new line and Esc in the toy; elsewhere a tap is Space and Esc quits.
+  function setMode(mode) {
+    if (document.body.dataset.mode === mode) return;
+    document.body.dataset.mode = mode;
+    if (mode !== 'intro') {
+      if (document.activeElement === typing) canvas.focus();
+      clearTyping();
+    }
+    layout();
+  }
+
+  // --- The scenes menu ----------------------------------------------------------------
+  // Beside the fullscreen control: each scene restarts the demo there; its
+  // link (the page's address with start=SCENE) can be copied.
+  const scenesButton = document.getElementById('scenes-button');
+  const scenesMenu = document.getElementById('scenes');
+  const sceneList = document.getElementById('scene-list');
+  const linkBox = document.getElementById('scene-link');
+  const linkField = document.getElementById('link');
+
+  function linkTo(scene) {
+    const p = new URLSearchParams(params);
+    p.set('start', scene);
+    return location.href.replace(/[?#].*$/, '') + '?' + p.toString();
+  }
+
+  function openScenes() {
+    scenesMenu.hidden = false;
+    scenesButton.setAttribute('aria-expanded', 'true');
+    const current = sceneList.querySelector(`button[data-scene="${state.scene}"]`) || sceneList.querySelector('button');
+    current.focus();
+  }
+  function closeScenes() {
+    scenesMenu.hidden = true;
+    linkBox.hidden = true;
+    scenesButton.setAttribute('aria-expanded', 'false');
+    canvas.focus();
+  }
+
+  async function copyLink(scene) {
+    const link = linkTo(scene);
+    linkBox.hidden = false;
+    document.getElementById('link-label').textContent = `A link to ${scene}:`;
+    linkField.value = link;
+    linkField.focus();
+    linkField.select();
+    let copied = false;
+    try {
+      await navigator.clipboard.writeText(link);
+      copied = true;
+    } catch (e) {
+      try {
+        copied = document.execCommand('copy');
+      } catch (e2) {
+        copied = false;
+      }
+    }
+    document.getElementById('copied').textContent = copied ? 'Copied.' : 'Copy it from the field.';
+  }
+
+  for (const scene of sceneNames) {
+    const item = document.createElement('li');
+    const play = document.createElement('button');
+    play.textContent = scene;
+    play.dataset.scene = scene;
+    play.title = `Play from ${scene}`;
+    play.addEventListener('click', () => {
+      closeScenes();
+      params.set('start', scene);
+      try {
+        history.replaceState(null, '', linkTo(scene));
+      } catch (e) {
+        // A page opened from a file may not change its address.
+      }
+      restart();
+    });
+    const link = document.createElement('a');
+    link.textContent = 'copy link';
+    link.href = linkTo(scene);
+    link.title = `Copy the link to ${scene}`;
+    link.dataset.scene = scene;
+    link.addEventListener('click', (event) => {
+      event.preventDefault();
+      copyLink(scene);
+    });
+    item.append(play, link);
+    sceneList.append(item);
+  }
+  scenesButton.addEventListener('click', () => (scenesMenu.hidden ? openScenes() : closeScenes()));
+  canvas.addEventListener('pointerdown', () => {
+    if (!scenesMenu.hidden) closeScenes();
+  }, true);
+
+  document.getElementById('again').addEventListener('click', () => restart());
   window.addEventListener('resize', layout);
   window.addEventListener('pagehide', keepFiles);
   document.addEventListener('fullscreenchange', layout);
@@ -304,10 +509,60 @@
   function ended(code) {
     state.exited = true;
     state.exitCode = code;
+    setMode('');
     keepFiles();
+    if (restartWanted) {
+      // The program returns from main after this; it runs again then.
+      restartWanted = false;
+      setTimeout(runProgram, 0);
+      return;
+    }
     document.getElementById('message').textContent = messages.join('\n');
     document.getElementById('end').classList.add('shown');
     document.getElementById('again').focus();
+  }
+
+  // The program again in this page, with the page's parameters as they are
+  // now (a scene chosen from the menu sets start=) and the cache files as
+  // the last run left them. A run still going is ended first (at its next
+  // refresh), as closing a window ends it.
+  let restartWanted = false;
+  function restart() {
+    if (!Module.calledRun) return;
+    if (!state.exited) {
+      restartWanted = true;
+      Module._spindrel_stop();
+      return;
+    }
+    runProgram();
+  }
+
+  // Runs main with the command line from the page's parameters. Each run
+  // starts with the stack as the first found it, since a run's arguments
+  // stay on it.
+  let stackTop = null;
+  function runProgram() {
+    if (stackTop === null) stackTop = Module.stackSave();
+    else Module.stackRestore(stackTop);
+    state.scene = '';
+    state.exited = false;
+    state.exitCode = null;
+    state.runs += 1;
+    messages = [];
+    pending = null;
+    lookForNewRun();
+    document.getElementById('end').classList.remove('shown');
+    document.getElementById('message').textContent = '';
+    const FS = Module.FS;
+    FS.chdir('/');  // where a program starts (the last run went into the files folder)
+    if (params.has('keys')) FS.writeFile('/keys', params.get('keys'));
+    try {
+      FS.unlink(hashesFile);
+    } catch (e) {
+      // none yet
+    }
+    canvas.focus();
+    Module.callMain(commandLine());
   }
 
   // A task queued behind whatever the page has waiting, without the delay a
@@ -328,8 +583,9 @@
 
   // --- The program --------------------------------------------------------------
   window.Module = {
-    arguments: commandLine(),
+    noInitialRun: true,  // the page runs main itself (runProgram), and again on "Play again"
     preRun: [openStorage],
+    postRun: [runProgram],
     print: (line) => {
       console.log(line);
       if (line.startsWith('Runtime error')) messages.push(line);
@@ -342,13 +598,34 @@
       draw,
       drawAreas,
       hidden: () => document.hidden,
-      scene: (name) => { state.scene = name; },
+      scene: (name) => {
+        state.scene = name;
+        setMode(name);
+      },
       keepFiles,
       nextTask,
       nextFrame,
       ended,
     },
   };
+  // The one-file page: the WebAssembly is in the page, gzipped, in base64.
+  const embedded = document.getElementById('spindrel-wasm');
+  if (embedded) {
+    Module.instantiateWasm = (imports, receive) => {
+      const text = atob(embedded.textContent.trim());
+      const packed = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) packed[i] = text.charCodeAt(i);
+      const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+      new Response(unpacked).arrayBuffer()
+        .then((bytes) => WebAssembly.instantiate(bytes, imports))
+        .then((result) => receive(result.instance))
+        .catch((e) => {
+          messages.push(`This browser cannot run the demo: ${e}`);
+          ended(1);
+        });
+      return {};
+    };
+  }
 
   // --- The script interface --------------------------------------------------------
   function heap() { return Module.HEAPU8; }
@@ -359,7 +636,17 @@
     },
     state() {
       const seconds = Module.calledRun ? Module._spindrel_seconds() : 0;
-      return { scene: state.scene, seconds, exited: state.exited, exitCode: state.exitCode };
+      return { scene: state.scene, seconds, exited: state.exited, exitCode: state.exitCode, runs: state.runs };
+    },
+    // hashes=1: the run's hash lines, as --frame-hashes writes them, once it
+    // ended; null before.
+    frameHashes() {
+      if (!state.exited) return null;
+      try {
+        return Module.FS.readFile(hashesFile, { encoding: 'utf8' });
+      } catch (e) {
+        return null;
+      }
     },
     picture() {
       const at = Module.calledRun ? Module._spindrel_picture() : 0;

@@ -145,9 +145,9 @@ void Director::Wakeup(Machine& machine, Nanos now) {
       case Kind::kRecord: recorder_.Start(options_.record, machine, due->at); break;
       case Kind::kUntil: stoppedAt_ = due->at; machine.EndProgram(0);
       case Kind::kLimit:
-        std::fprintf(stderr,
-                     "spindrel: stopped after one hour of virtual time (the demo was waiting; give keys with "
-                     "--keys or --key, or a stop time with --until)\n");
+        std::fprintf(stderr, "spindrel: stopped after one hour of virtual time (the demo was waiting; %s)\n",
+                     options_.page ? "give keys with keys=, or a stop time with until="
+                                   : "give keys with --keys or --key, or a stop time with --until");
         machine.EndProgram(kHeadlessLimitExitCode);
     }
   }

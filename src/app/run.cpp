@@ -47,7 +47,7 @@ std::string SessionNotes(const Options& options, const std::string& cacheFolder)
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, DemoProc demo) {
+int RunProgram(int argc, char** argv, DemoProc demo, DemoProc /*reset: one run per process*/) {
   Options options;
   std::string error;
   if (!ParseCommandLine(argc, argv, options, error)) {

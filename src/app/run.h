@@ -6,6 +6,8 @@ namespace spindrel::app {
 
 using DemoProc = void (*)();
 
-int RunProgram(int argc, char** argv, DemoProc demo);
+// `reset` puts the program's state back as at start; the page calls it before
+// each run, since it may run the program more than once.
+int RunProgram(int argc, char** argv, DemoProc demo, DemoProc reset = nullptr);
 
 }  // namespace spindrel::app

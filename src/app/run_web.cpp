@@ -2,11 +2,18 @@
 // as a command line (see web/page.js); the demo runs as it does natively, on
 // the browser host, with its cache files in the browser's storage (a folder
 // the page keeps in IndexedDB) and the trace in the browser's console.
+//
+// The page may run the program again in the same page ("Play again", a scene
+// chosen from its menu): main is called anew once the last run returned, so
+// each run starts from the program's state at start (`reset`), a
+// fresh machine and a fresh host, with the cache files as the last run left
+// them.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "app/build_info.h"
@@ -32,9 +39,15 @@ namespace {
 // the page's memory for this visit otherwise.
 constexpr const char* kFilesFolder = "/spindrel";
 
+// The host of the last run: it outlives its run, since the page reads the
+// last picture from it, and goes when the next run starts.
+std::unique_ptr<web::WebHost> g_display;
+
 }  // namespace
 
-int RunProgram(int argc, char** argv, DemoProc demo) {
+int RunProgram(int argc, char** argv, DemoProc demo, DemoProc reset) {
+  g_display.reset();
+  if (reset != nullptr) reset();
   Options options;
   std::string error;
   if (!ParseCommandLine(argc, argv, options, error, CommandLine::kPage)) {
@@ -54,8 +67,8 @@ int RunProgram(int argc, char** argv, DemoProc demo) {
   ::umask(022);
   if (::chdir(kFilesFolder) != 0) std::fprintf(stderr, "spindrel: cannot use the folder \"%s\"\n", kFilesFolder);
 
-  // The host outlives the program: the page reads the last picture from it.
-  auto* display = new web::WebHost(options.headless);
+  g_display = std::make_unique<web::WebHost>(options.headless);
+  web::WebHost* display = g_display.get();
   Director director(*display, options, stderr);
   SessionSetup setup;
   setup.font = &font;

@@ -152,18 +152,41 @@ bool ParseRecordSize(const std::string& value, Options& o, std::string& error) {
   return true;
 }
 
-// The options the page's URL parameters stand for; the page has no files,
-// window or recordings of its own for the others.
+// The options the page's URL parameters stand for, with the parameter each
+// is named by in the page's messages; the page has no files, window or
+// recordings of its own for the others. (--frame-hashes writes into the
+// page's memory, where its script reads the lines.)
+struct PageParameter {
+  const char* option;
+  const char* parameter;
+};
+constexpr PageParameter kPageParameters[] = {
+    {"--trace", "--trace"},   {"--seed", "seed="},      {"--speed", "speed="},
+    {"--headless", "fast=1"}, {"--until", "until="},    {"--keys", "keys="},
+    {"--key", "keys="},       {"--start-at", "start="}, {"--frame-hashes", "hashes=1"},
+};
+
 bool PageTakes(const std::string& arg) {
-  for (const char* option : {"--trace", "--seed", "--speed", "--headless", "--until", "--keys", "--key"}) {
-    if (arg == option) return true;
+  for (const PageParameter& p : kPageParameters) {
+    if (arg == p.option) return true;
   }
   return false;
 }
 
-}  // namespace
+// A message about an option, in the page's words: it begins with the
+// parameter the option stands for.
+std::string InPageWords(const std::string& error) {
+  for (const PageParameter& p : kPageParameters) {
+    const std::string_view option = p.option;
+    if (error.starts_with(option) && error.size() > option.size() &&
+        (error[option.size()] == ':' || error[option.size()] == ' ')) {
+      return p.parameter + error.substr(option.size());
+    }
+  }
+  return error;
+}
 
-bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, CommandLine kind) {
+bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine kind) {
   o.opsPerSecond = kSpeed486;
   int keyLine = 0;
   for (int i = 1; i < argc; ++i) {
@@ -178,7 +201,7 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, Com
       }
     }
     if (kind == CommandLine::kPage && !PageTakes(arg)) {
-      error = arg + " has no use in the page; its parameters are seed=, speed=, keys=, fast=1 and until=";
+      error = arg + " has no use in the page; its parameters are seed=, speed=, keys=, fast=1, until= and start=";
       return false;
     }
     auto needValue = [&]() -> bool {
@@ -370,6 +393,15 @@ bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, Com
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, CommandLine kind) {
+  o.page = kind == CommandLine::kPage;
+  const bool ok = Parse(argc, argv, o, error, kind);
+  if (!ok && o.page) error = InPageWords(error);
+  return ok;
 }
 
 }  // namespace spindrel::app

@@ -37,6 +37,7 @@ struct Options {
   std::string fontPath;
   std::string cacheDir;     // --cache-dir: empty for the current directory
   std::string frameHashes;  // --frame-hashes: a file of per-refresh hashes
+  bool page = false;        // the web page's command line: messages name its parameters
   // Window options.
   bool fullscreen = false;
   int scale = 0;
@@ -51,7 +52,8 @@ struct Options {
 // from its URL parameters, which takes only the options a page can use.
 enum class CommandLine { kProgram, kPage };
 
-// Parses argv. On a usage error returns false with a message in `error`.
+// Parses argv. On a usage error returns false with a message in `error`
+// (the page's: naming its URL parameters, e.g. "until=: ...").
 bool ParseCommandLine(int argc, char** argv, Options& options, std::string& error,
                       CommandLine kind = CommandLine::kProgram);
 std::string UsageText();

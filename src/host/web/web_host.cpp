@@ -51,6 +51,10 @@ Nanos WebHost::WallNow() const { return pacer_.started() ? pacer_.VirtualAt(Wall
 
 void WebHost::Refresh(Machine& machine, Nanos now) {
   machine_ = &machine;
+  if (stopRequested_) {
+    stopRequested_ = false;
+    machine.RequestExit(0);
+  }
   PumpKeys(machine);
   if (fast_) {
     // As fast as the page computes, but the page runs its waiting tasks
@@ -205,6 +209,11 @@ EMSCRIPTEN_KEEPALIVE int spindrel_key(unsigned mods) {
     case KeyActionKind::kNone: break;
   }
   return 0;
+}
+
+// Ends the run at its next refresh; the page then runs the program again.
+EMSCRIPTEN_KEEPALIVE void spindrel_stop() {
+  if (spindrel::web::WebHost* host = spindrel::web::WebHost::current()) host->RequestStop();
 }
 
 // The display: a PictureState (text-mode flag, 64000 indices, 768 DAC

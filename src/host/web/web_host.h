@@ -42,6 +42,10 @@ class WebHost : public HostPort {
   // key is to the PC, so that the page keeps PC keys from the browser.
   KeyActionKind KeyFromPage(std::string_view code, unsigned mods);
 
+  // The page wants the run to end (to run the program again): it ends at the
+  // next refresh, as a closed window ends it.
+  void RequestStop() { stopRequested_ = true; }
+
   // The program ended: the last picture stays on the page and in picture().
   void Ended(const Machine& machine);
 
@@ -69,6 +73,7 @@ class WebHost : public HostPort {
 
   static WebHost* current_;
   bool fast_;
+  bool stopRequested_ = false;
   host::FramePacer pacer_;
   Nanos lastYield_ = 0;
   Nanos lastDraw_ = 0;
