@@ -1,4 +1,5 @@
-// The CRT look in the page (docs/figures.md and docs/notes/crt.md quote it):
+// The CRT look in the page, in chromium (docs/figures.md and docs/notes/crt.md
+// quote it):
 //  - the time of a whole picture at 1440x1080 (snapped to 1333x1000) by the
 //    WebAssembly kernel and the scalar one, in node (the V8 of chromium), and
 //    in chromium itself, where the page draws the whole picture again for
@@ -16,7 +17,7 @@
 import { spawnSync } from 'node:child_process';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
-import { openPage, pageUrl, root, startBrowser } from '../web/test/browser.mjs';
+import { openPage, pageUrl, root, startBrowser, waitFor } from '../web/test/browser.mjs';
 import { browserPid, treeCpu } from './chromium_cpu.mjs';
 
 const args = process.argv.slice(2);
@@ -43,8 +44,8 @@ console.log(`Load average at the start: ${load()}`);
 {
   const browser = await startBrowser({ viewport: { width: 1440, height: 1080 } });
   try {
-    const { page } = await openPage(browser.context, pageUrl(browser.base, { seed: 1, look: 'crt' }));
-    await page.waitForFunction(() => window.spindrel.state().seconds > 2, null, { polling: 50 });
+    const { page } = await openPage(browser.browser, pageUrl(browser.base, { seed: 1, look: 'crt' }));
+    await waitFor(page, () => window.spindrel.state().seconds > 2);
     const times = await page.evaluate(() => {
       const t = [];
       for (let i = 0; i < 41; ++i) {
@@ -66,7 +67,7 @@ async function cpuShare(look) {
   const browser = await startBrowser({ viewport: { width: 1920, height: 1080 } });
   try {
     const pid = browserPid(browser.profile);
-    const page = await browser.context.newPage();
+    const page = await browser.browser.newPage();
     await page.goto(pageUrl(browser.base, look ? { seed: 1, look: 'crt' } : { seed: 1 }));
     const before = treeCpu(pid);
     const started = Date.now();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace spindrel::picture {
 
@@ -177,8 +176,7 @@ LineSpreads MakeLineSpreads(int srcRows, int outRows, const CrtPlan& plan) {
   const std::int64_t shift = plan.shifted ? 400 : 0;
   const auto centre = [&](int line) { return (2LL * line + 1) * outRows + shift; };
   const std::int64_t reach = 4LL * outRows;
-  std::map<std::int64_t, int> tableOf;  // the first centre's place in its top row
-  std::vector<std::int64_t> keys;
+  std::vector<std::int64_t> keys;  // per table: the first centre's place in its top row
   std::vector<int> reaches;
   s.rows.resize(srcRows);
   int span = 0;
@@ -190,12 +188,11 @@ LineSpreads MakeLineSpreads(int srcRows, int outRows, const CrtPlan& plan) {
     row.reach = CeilDiv(c1 + reach, 800) - row.top;
     span = std::max(span, row.reach);
     const std::int64_t key = c0 - 800LL * row.top;
-    const auto [it, added] = tableOf.emplace(key, static_cast<int>(keys.size()));
-    if (added) {
+    row.table = static_cast<int>(std::find(keys.begin(), keys.end(), key) - keys.begin());
+    if (row.table == static_cast<int>(keys.size())) {
       keys.push_back(key);
       reaches.push_back(row.reach);
     }
-    row.table = it->second;
   }
   s.span = (span + kSpanStep - 1) / kSpanStep * kSpanStep;
   s.tables.assign(keys.size() * s.TableSize(), 0);
