@@ -150,7 +150,7 @@ void CrtFilter::DrawArea(const Rect& area, std::uint32_t* dst, int dstPitch) {
       job.knots = spreads_.Knots(0);
       job.spreads = refs_.data();
       job.rows = n;
-      job.span = spreads_.span;
+      job.span = spreads_.reach;
       job.stride = spreads_.stride();
       job.count = padded;
       job.at = at_.data();

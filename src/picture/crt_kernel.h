@@ -70,7 +70,7 @@ struct CrtColumnsJob {
   const std::int16_t* knots = nullptr;    // the spreads' tables
   const CrtSpreadRef* spreads = nullptr;  // per source row
   int rows = 0;                           // source rows, <= kCrtJobRows
-  int span = 0;                           // rows of a spread, a multiple of 16
+  int span = 0;                           // rows a spread reaches at most (its table's rows beyond are 0)
   int stride = 0;                         // from a knot's levels to its slopes
   int count = 0;                          // output rows, a multiple of 16, <= kCrtJobCount
   // Scratch of rows * 64: per source row and lane 4 * i + c, where its

@@ -194,6 +194,7 @@ LineSpreads MakeLineSpreads(int srcRows, int outRows, const CrtPlan& plan) {
       reaches.push_back(row.reach);
     }
   }
+  s.reach = span;
   s.span = (span + kSpanStep - 1) / kSpanStep * kSpanStep;
   s.tables.assign(keys.size() * s.TableSize(), 0);
   for (std::size_t t = 0; t < keys.size(); ++t) {

@@ -59,7 +59,8 @@ struct HorizontalTaps {
 HorizontalTaps MakeHorizontalTaps(int srcW, int dstW);
 
 struct LineSpreads {
-  int span = 0;  // rows of a spread, a multiple of kSpanStep
+  int span = 0;   // rows of a spread, a multiple of kSpanStep
+  int reach = 0;  // rows a spread reaches at most (<= span)
   struct Row {
     int top = 0;    // the first output row its spread reaches (may be < 0)
     int reach = 0;  // rows from `top` its light reaches (<= span)
