@@ -149,6 +149,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, CacheFolderBad,
                              // A named folder is not created: path not found.
                              BadFolder{"MissingFolder", kNothing, "no/such/folder", {}, {}, 3},
                              BadFolder{"AFileNotAFolder", kFileNamedCache, "cache", {}, {}, 3},
+                             // Hostile names: longer than a folder name may be, a link to itself.
+                             BadFolder{"NameTooLong", kNothing, std::string(300, 'n'), {}, {}, 3},
+                             BadFolder{"ALinkToItself",
+                                       [](const fs::path& d) { fs::create_directory_symlink("cache", d / "cache"); },
+                                       "cache",
+                                       {},
+                                       {},
+                                       3},
                              BadFolder{"ReadOnlyFolder",
                                        [](const fs::path& d) {
                                          fs::create_directory(d / "cache");

@@ -57,6 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"BadLook", "--look tv", "--look: expected sharp, crt or crt-mask, not \"tv\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, CommandLineError,
+    ::testing::Values(UsageCase{"TerminalAndHeadless", "--terminal", "--terminal and --headless do not go together"},
+                      UsageCase{"ColorsWithoutTerminal", "--colors 256", "--colors needs --terminal"},
+                      UsageCase{"BadColors", "--terminal --colors 8",
+                                "--colors: expected truecolor, 256 or 16, not \"8\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Parses `args` as the program's command line (or the page's).
 bool Parse(std::vector<std::string> args, app::Options& o, std::string& error,
            app::CommandLine kind = app::CommandLine::kProgram) {
@@ -114,6 +122,58 @@ TEST(CommandLine, ThePageRefusesOptionsItCannotUse) {
       EXPECT_NE(error.find("seed=, speed=, keys=, fast=1, until= and start="), std::string::npos) << error;
     }
   }
+}
+
+// What the page's hostile URLs become: each parameter once, fast= 0 or 1
+// (each fast= value comes as --fast=VALUE).
+TEST(CommandLine, ThePageRefusesARepeatedParameterAndAFastOtherThan0Or1) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;  // nullptr: accepted
+    bool headless = false;
+  };
+  const Case cases[] = {
+      {{"--fast=1"}, nullptr, true},
+      {{"--fast=0"}, nullptr, false},
+      {{"--headless"}, nullptr, true},
+      {{"--fast=1", "--fast=1"}, "the parameter fast= is given more than once"},
+      {{"--fast=0", "--fast=1"}, "the parameter fast= is given more than once"},
+      {{"--fast=yes"}, "fast= takes 0 or 1, not \"yes\""},
+      {{"--fast="}, "fast= takes 0 or 1, not \"\""},
+      {{"--fast"}, "fast= takes 0 or 1, not \"\""},
+      {{"--start-at", "toy", "--start-at", "toy"}, "the parameter start= is given more than once"},
+      {{"--seed", "1", "--seed", "2"}, "the parameter seed= is given more than once"},
+      {{"--speed", "386", "--speed", "386"}, "the parameter speed= is given more than once"},
+      {{"--until", "1s", "--until", "2s"}, "the parameter until= is given more than once"},
+      {{"--keys", "/dev/null", "--keys", "/dev/null"}, "the parameter keys= is given more than once"},
+      {{"--seed", "99999999999999999999999"}, "seed=: expected a number 0..4294967295"},
+      {{"--speed", "99999999999999999999999"}, "speed=: expected 386, 486, pentium, max"},
+      {{"--until", "99999999999999999999999s"}, "until=: bad time"},
+      {{"--seed", "\xef\xbf\xbd"}, "seed=: expected a number"},
+      // A terminal's control sequence in a value is shown, not obeyed.
+      {{"--until", "\x1b[2J\x1b]0;title\x07"}, "until=: bad time \"\\x1b[2J\\x1b]0;title\\x07\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--trace"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    app::Options o;
+    std::string error;
+    const bool ok = Parse(args, o, error, app::CommandLine::kPage);
+    EXPECT_EQ(ok, c.message == nullptr) << c.args[0] << ": " << error;
+    if (c.message != nullptr) {
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    if (ok) {
+      EXPECT_EQ(o.headless, c.headless) << c.args[0];
+    }
+  }
+}
+
+TEST(CommandLine, TheProgramsOwnCommandLineStillTakesARepeatedOptionsLastValue) {
+  app::Options o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--seed", "1", "--seed", "2", "--headless", "--headless"}, o, error)) << error;
+  EXPECT_EQ(o.seed, 2u);
 }
 
 // The page's messages name its URL parameters, not the options they stand for.

@@ -1,5 +1,5 @@
 // A first run of the program (both images computed and written) stopped by
-// SIGTERM, SIGINT or SIGKILL at each moment a run goes through: every scene
+// SIGTERM, SIGINT, SIGHUP or SIGKILL at each moment a run goes through: every scene
 // start (from the trace) and every change in its directory (from inotify:
 // the cache files created, written, closed, put in place). Whatever the
 // moment, each cache file is afterwards either absent or complete and
@@ -187,6 +187,7 @@ TEST_P(FaultSignals, AtEveryMomentOfAFirstRunTheCacheFilesStayWhole) {
 INSTANTIATE_TEST_SUITE_P(Signals, FaultSignals,
                          ::testing::Values(SignalCase{"SIGTERM", SIGTERM, 128 + SIGTERM},
                                            SignalCase{"SIGINT", SIGINT, 128 + SIGINT},
+                                           SignalCase{"SIGHUP", SIGHUP, 128 + SIGHUP},
                                            SignalCase{"SIGKILL", SIGKILL, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 

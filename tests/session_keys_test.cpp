@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -96,6 +98,95 @@ TEST(SaveKeys, AHeadlessSessionReplaysRefreshForRefresh) {
   EXPECT_EQ(TraceLines(ra.err), TraceLines(rb.err));
   EXPECT_EQ(TraceLines(ra.err).size(), 11u) << ra.err;
   EXPECT_EQ(ReadFileText(a.path() / "end.png"), ReadFileText(b.path() / "end.png"));
+}
+
+// A saved session edited by hand, as people do, then replayed: what an
+// editor may do to it changes nothing; a mistake is refused with its line
+// before anything runs; nothing hangs.
+TEST(SaveKeys, AHandEditedSessionReplaysOrNamesItsMistake) {
+  TempDir a;
+  const ProgramResult ra =
+      RunSpindrel("--headless --seed 5 --trace --keys '" + kAnswers +
+                      "' --key 'intro+0.5s \"# not a comment\"' --key 'toy+0.5s F8 x' --save-keys session.keys "
+                      "--until toy+2s",
+                  a.path());
+  ASSERT_EQ(ra.exitCode, 0) << ra.err;
+  const std::string saved = ReadFileText(a.path() / "session.keys");
+  std::vector<std::string> lines;
+  for (std::istringstream in(saved); !in.eof();) {
+    std::string line;
+    if (std::getline(in, line)) lines.push_back(line);
+  }
+  auto joined = [](const std::vector<std::string>& ls, const std::string& end) {
+    std::string text;
+    for (const std::string& l : ls) text += l + end;
+    return text;
+  };
+  auto keyLines = [&] {
+    std::vector<std::string> kept;
+    for (const std::string& l : lines) {
+      if (!l.starts_with("#")) kept.push_back(l);
+    }
+    return kept;
+  };
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = saved;
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  // The number of the line holding `part`, as an error names it.
+  auto lineOf = [&](const std::string& part) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].find(part) != std::string::npos) return "session.keys:" + std::to_string(i + 1) + ": ";
+    }
+    return std::string("not found");
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    int exitCode;
+    std::string message;  // for a refusal
+  };
+  // The last line first (lines of one time keep their order: keys given at
+  // one moment are typed in the order written).
+  std::vector<std::string> moved = keyLines();
+  std::rotate(moved.rbegin(), moved.rbegin() + 1, moved.rend());
+  std::vector<std::string> tabbed;
+  for (std::string l : keyLines()) tabbed.push_back("\t " + l.replace(l.find(' '), 1, " \t "));
+  const std::string lastKeys = keyLines().back();
+  const Case cases[] = {
+      {"as saved", saved, 0, ""},
+      {"Windows line ends", joined(lines, "\r\n"), 0, ""},
+      {"a byte order mark", "\xEF\xBB\xBF" + saved, 0, ""},
+      {"the comments taken out", joined(keyLines(), "\n"), 0, ""},
+      {"the last line moved first", joined(moved, "\n"), 0, ""},
+      {"tabs and blanks", joined(tabbed, "\n"), 0, ""},
+      {"no newline at the end", saved.substr(0, saved.size() - 1), 0, ""},
+      {"a key misspelt", replaced(" Enter", " Entre"), 2, lineOf(" Enter") + "unknown key \"Entre\""},
+      {"a time without its unit", replaced("s Enter", " Enter"), 2, lineOf(" Enter") + "bad time"},
+      {"cut in the middle of a line", saved.substr(0, saved.find(lastKeys) + lastKeys.size() - 1), 2, lineOf(lastKeys)},
+      {"binary bytes added", saved + std::string("\x00\xff\xfe 1s\n", 6), 2,
+       "session.keys:" + std::to_string(lines.size() + 1) + ": "},
+      {"a text added without its closing quote", saved + "120s \"abc\n", 2,
+       "session.keys:" + std::to_string(lines.size() + 1) + ": unterminated \"text\""},
+      // Nothing left: the demo waits at the signature until the hour is up.
+      {"emptied", "", 124, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir b;
+    std::ofstream(b.path() / "session.keys", std::ios::binary) << c.text;
+    const ProgramResult rb = RunSpindrel("--headless --seed 5 --trace --keys session.keys", b.path());
+    EXPECT_EQ(rb.exitCode, c.exitCode) << rb.err;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(TraceLines(rb.err), TraceLines(ra.err));
+    }
+    if (c.exitCode == 2) {
+      EXPECT_NE(rb.err.find("spindrel: " + c.message), std::string::npos) << rb.err;
+      EXPECT_EQ(rb.err.find("trace "), std::string::npos) << "nothing ran";
+    }
+  }
 }
 
 TEST(SaveKeys, ARunWithoutASeedNamesTheOneItTook) {

@@ -109,6 +109,49 @@ TEST(WholeRun, AHeadlessRunWaitingForeverStopsAfterOneHour) {
   EXPECT_NE(r.err.find("one hour of virtual time"), std::string::npos) << r.err;
 }
 
+// No key is given, so the demo waits at the signature for ever: whatever the
+// stop time, the run ends, after an hour unless the stop time is counted from
+// the start.
+struct LimitCase {
+  const char* name;
+  const char* until;  // --until, or "" for none
+  int exitCode;
+  const char* exitAt;  // the trace's exit time, whole seconds
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class HeadlessLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(HeadlessLimit, EndsAtTheStopTimeOrAfterOneHour) {
+  const LimitCase& c = GetParam();
+  TempDir dir;
+  std::string args = "--headless --seed 1 --trace";
+  if (*c.until != '\0') args += std::string(" --until ") + c.until;
+  const ProgramResult r = RunSpindrel(args, dir.path());
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  const bool limited = c.exitCode == 124;
+  EXPECT_EQ(r.err.find("spindrel: stopped after one hour of virtual time") != std::string::npos, limited) << r.err;
+  if (limited && *c.until != '\0') {
+    EXPECT_NE(r.err.find(std::string("before --until ") + c.until), std::string::npos) << r.err;
+  }
+  const std::regex exitLine(R"(trace (\d+)\.\d{6} exit (\d+))");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.err, m, exitLine)) << r.err;
+  EXPECT_EQ(m[1].str(), c.exitAt);
+  EXPECT_EQ(m[2].str(), std::to_string(c.exitCode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, HeadlessLimit,
+                         ::testing::Values(LimitCase{"NoStopTime", "", 124, "3600"},
+                                           LimitCase{"ASceneThatNeverComes", "intro+1s", 124, "3600"},
+                                           LimitCase{"PastTheHourFromAScene", "signature+3700s", 124, "3600"},
+                                           LimitCase{"FromASceneWithinTheHour", "signature+30s", 0, "30"},
+                                           LimitCase{"FromTheStartWithinTheHour", "3599s", 0, "3599"},
+                                           LimitCase{"FromTheStartPastTheHourIsHonoured", "3700s", 0, "3700"},
+                                           LimitCase{"FromTheStartFarPastTheHour", "7200000ms", 0, "7200"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Virtual seconds from the start of the Mandelbrot scene to the introduction
 // page, read from the trace.
 double MandelToIntro(const std::string& err) {

@@ -26,15 +26,19 @@
   let keepAgain = false;
 
   // --- The command line from the URL --------------------------------------------
+  // Every value goes to the program as given, repeated ones too, so that the
+  // program refuses what it cannot take with a message and exit code 2; a
+  // NUL, which would cut a C string short, is made visible instead.
   function commandLine() {
     const args = ['--trace'];
-    if (params.has('seed')) args.push('--seed', params.get('seed'));
-    if (params.has('speed')) args.push('--speed', params.get('speed'));
-    if (params.get('fast') === '1') args.push('--headless');
-    if (params.has('until')) args.push('--until', params.get('until'));
-    if (params.has('start')) args.push('--start-at', params.get('start'));
-    if (params.has('keys')) args.push('--keys', 'keys');  // written before the program starts
-    if (params.get('hashes') === '1') args.push('--frame-hashes', hashesFile);
+    const visible = (value) => value.replace(/\0/g, '\uFFFD');
+    const options = { seed: '--seed', speed: '--speed', until: '--until', start: '--start-at' };
+    for (const [name, option] of Object.entries(options)) {
+      for (const value of params.getAll(name)) args.push(option, visible(value));
+    }
+    for (const value of params.getAll('fast')) args.push('--fast=' + visible(value));  // 0 or 1
+    params.getAll('keys').forEach(() => args.push('--keys', 'keys'));  // written before the program starts
+    for (const value of params.getAll('hashes')) if (value === '1') args.push('--frame-hashes', hashesFile);
     return args;
   }
   const hashesFile = '/frame.hashes';  // hashes=1: every refresh's hashes, for tests
@@ -592,7 +596,8 @@
     },
     printErr: (line) => {
       console.log(line);  // the trace, as the program prints it
-      if (!line.startsWith('trace ')) messages.push(line);
+      // A message quoting a huge URL parameter is cut to what can be read.
+      if (!line.startsWith('trace ')) messages.push(line.length > 500 ? line.slice(0, 500) + '…' : line);
     },
     page: {
       draw,

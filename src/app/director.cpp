@@ -58,9 +58,11 @@ Director::Director(HostPort& display, const Options& options, std::FILE* traceOu
     }
     Add(Kind::kRecord, options.recordFrom.value_or(from), 0);
   }
-  if (options.until) {
-    Add(Kind::kUntil, *options.until, 0);
-  } else if (options.headless) {
+  if (options.until) Add(Kind::kUntil, *options.until, 0);
+  // Nothing runs headless without end: a stop time that is a scene's may
+  // never come (the scene waits for a key nobody gives), so only a time
+  // counted from the start, which always comes, replaces the hour.
+  if (options.headless && !(options.until && options.until->kind == When::Kind::kAbsolute)) {
     When limit;
     limit.offset = kHeadlessLimit;
     Add(Kind::kLimit, limit, 0);
@@ -145,9 +147,17 @@ void Director::Wakeup(Machine& machine, Nanos now) {
       case Kind::kRecord: recorder_.Start(options_.record, machine, due->at); break;
       case Kind::kUntil: stoppedAt_ = due->at; machine.EndProgram(0);
       case Kind::kLimit:
-        std::fprintf(stderr, "spindrel: stopped after one hour of virtual time (the demo was waiting; %s)\n",
-                     options_.page ? "give keys with keys=, or a stop time with until="
-                                   : "give keys with --keys or --key, or a stop time with --until");
+        if (options_.until) {
+          std::fprintf(stderr,
+                       "spindrel: stopped after one hour of virtual time before %s%s (the demo was waiting; give "
+                       "keys with %s; a stop time counted from the start, e.g. 7200s, may pass the hour)\n",
+                       options_.page ? "until=" : "--until ", options_.until->text.c_str(),
+                       options_.page ? "keys=" : "--keys or --key");
+        } else {
+          std::fprintf(stderr, "spindrel: stopped after one hour of virtual time (the demo was waiting; %s)\n",
+                       options_.page ? "give keys with keys=, or a stop time with until="
+                                     : "give keys with --keys or --key, or a stop time with --until");
+        }
         machine.EndProgram(kHeadlessLimitExitCode);
     }
   }
@@ -204,6 +214,8 @@ int Director::Finish(Machine& machine, int code) {
     if (machine.endedFromOutside()) {
       const std::string why = code == 128 + SIGINT    ? "SIGINT"
                               : code == 128 + SIGTERM ? "SIGTERM"
+                              : code == 128 + SIGHUP  ? "SIGHUP"
+                              : code == 128 + SIGPIPE ? "SIGPIPE"
                                                       : "the window was closed";
       savedKeys_.End(machine.outsideEndTime(), true, why + " (exit " + std::to_string(code) + ")");
     } else if (stoppedAt_ != kNever) {

@@ -23,7 +23,8 @@
 
 namespace spindrel::app {
 
-// A headless run without a stop time ends after this much virtual time.
+// A headless run ends after this much virtual time unless its stop time
+// (--until) is counted from the start.
 inline constexpr Nanos kHeadlessLimit = 3600 * kNanosPerSecond;
 inline constexpr int kHeadlessLimitExitCode = 124;
 

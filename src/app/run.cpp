@@ -13,6 +13,7 @@
 #include "app/files/paths.h"
 #include "app/record/recorder.h"
 #include "app/session.h"
+#include "app/terminal.h"
 #include "app/window.h"
 #include "core/machine.h"
 #include "host/headless/headless_host.h"
@@ -105,6 +106,12 @@ int RunProgram(int argc, char** argv, DemoProc demo, DemoProc /*reset: one run p
   std::unique_ptr<HostPort> display;
   if (options.headless) {
     display = std::make_unique<HeadlessHost>();
+  } else if (options.terminal) {
+    display = MakeTerminalHost(options, error);
+    if (!display) {
+      std::fprintf(stderr, "spindrel: %s\n", error.c_str());
+      return 1;
+    }
   } else {
     display = MakeWindowHost(options, error);
     if (!display) {
@@ -119,13 +126,22 @@ int RunProgram(int argc, char** argv, DemoProc demo, DemoProc /*reset: one run p
     std::fprintf(stderr, "spindrel: cannot save keys to \"%s\": %s\n", options.saveKeys.c_str(), error.c_str());
     return 2;
   }
+  // Each ends the run at the next sync point the way a quit does, so that a
+  // recording is completed and the files are whole: SIGHUP (the terminal
+  // went away; the terminal host takes it itself, to wake as it puts the
+  // terminal back) and SIGPIPE (standard output or error was closed: the
+  // trace or a message had no reader) as SIGINT and SIGTERM. A file-size
+  // limit (ulimit -f) makes a write fail, as a full disk does, not a core.
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  if (!options.terminal) std::signal(SIGHUP, OnSignal);
+  std::signal(SIGPIPE, OnSignal);
+  std::signal(SIGXFSZ, SIG_IGN);
   SessionSetup setup;
   setup.font = &font;
   setup.fileFolder = cacheFolder;
   const int code = PlaySession(director, *display, options, setup, demo);
-  display.reset();  // the window closes before the process ends
+  display.reset();  // the window closes (the terminal is put back) before the process ends
   return code;
 }
 

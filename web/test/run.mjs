@@ -485,6 +485,59 @@ test('fast=1 without keys ends after an hour with words for the page', async () 
   });
 });
 
+test('a fast page whose stop time never comes stops after an hour of virtual time with 124', async () => {
+  await withBrowser(async ({ browser, base }) => {
+    // No keys: the demo waits at the signature, so the introduction never comes.
+    const { page, log } = await openPage(browser, pageUrl(base, { seed: 1, fast: 1, until: 'intro+1s' }));
+    const state = await waitForExit(page, 300000);
+    assert.equal(state.exitCode, 124);
+    assert.equal(state.scene, 'signature');
+    assert.ok(state.seconds >= 3600 && state.seconds < 3600.1, `stopped at ${state.seconds} s`);
+    assert.match(await textOf(page, '#message'), /stopped after one hour of virtual time before until=intro\+1s/);
+    assert.deepEqual(problemsOf(log), []);
+  });
+});
+
+// Each parameter with random bytes, a NUL, a huge value, and twice: a message
+// on the page naming it, exit code 2, no exception.
+test('hostile URL parameters: a message naming the parameter and exit code 2', async () => {
+  let seed = 24;
+  const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+  const randomBytes = (n) => Array.from({ length: n }, () => '%' + Math.floor(random() * 256).toString(16).padStart(2, '0'))
+    .join('');
+  const huge = '9'.repeat(4000);  // the server takes addresses up to 16 KB
+  const values = {
+    seed: { huge, other: '1' },
+    speed: { huge, other: '486' },
+    until: { huge: huge + 's', other: '1s' },
+    start: { huge, other: 'toy' },
+    keys: { huge: huge + 's Space', other: '1s Space' },
+    fast: { huge, other: '1' },
+  };
+  const queries = [];
+  for (const [name, v] of Object.entries(values)) {
+    const names = new RegExp(`^spindrel: ${name}[=:]`, 'm');
+    queries.push([`${name}: random bytes`, `${name}=${randomBytes(24)}`, names]);
+    queries.push([`${name}: a NUL inside`, `${name}=1%00s`, names]);
+    queries.push([`${name}: huge`, `${name}=${encodeURIComponent(v.huge)}`, names]);
+    queries.push([`${name}: twice`, `${name}=${encodeURIComponent(v.other)}&${name}=${encodeURIComponent(v.other)}`,
+      new RegExp(`^spindrel: the parameter ${name}= is given more than once$`, 'm')]);
+  }
+  await withBrowser(async ({ browser, base }) => {
+    for (const [what, query, names] of queries) {
+      const { page, log } = await openPage(browser, `${base}?${query}`);
+      const state = await waitForExit(page, 30000);
+      assert.equal(state.exitCode, 2, what);
+      const message = await textOf(page, '#message');
+      assert.match(message, names, what);
+      assert.doesNotMatch(message, /--/, `${what}: no command-line options`);
+      assert.ok(message.length < 2000, `${what}: a short message, not ${message.length} characters`);
+      assert.deepEqual(log.errors, [], what);
+      await page.close();
+    }
+  });
+});
+
 // --- Play again -------------------------------------------------------------------------------
 
 // A page's trace split into its runs (each ends with its exit line).

@@ -96,6 +96,8 @@ bool ParseKeyScriptLine(std::string_view line, std::string_view origin, std::vec
 }
 
 bool ParseKeyScript(std::string_view text, std::string_view origin, std::vector<ScriptLine>& out, std::string& error) {
+  // Some editors begin a file they save with a byte order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int number = 0;
   while (!text.empty()) {
     ++number;

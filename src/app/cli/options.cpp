@@ -1,5 +1,6 @@
 #include "app/cli/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,7 @@ PC with a VGA card showed them. With no options it opens a window.
 Running:
   --headless              no window; the virtual clock runs as fast as the
                           host allows (stops after one hour of virtual time
-                          unless --until says otherwise)
+                          unless --until names a later time since start)
   --keys FILE             key script, one "WHEN KEY [KEY ...]" per line;
                           '-' reads standard input
   --key 'WHEN KEYS'       one key-script line; repeatable
@@ -75,6 +76,15 @@ Window:
                           auto (default): gpu with a graphics card, surface
                           without one (or where OpenGL runs on the processor)
 
+Terminal:
+  --terminal              play in this text terminal instead of a window (also
+                          over ssh -t): the picture in coloured half blocks,
+                          text as characters, keys from the terminal; Ctrl-C
+                          ends the program, Ctrl-Z stops it
+  --colors truecolor|256|16   the terminal's colours (default: what TERM and
+                          COLORTERM say, or 24-bit when the terminal shows it
+                          has them)
+
   --help                  show this help and exit
   --version               show the version and exit
 
@@ -88,10 +98,12 @@ character, "text" to type a string, and Code-C-S for any character code C and
 scan code S. A line "WHEN stop" ends the run at WHEN.
 
 Exit status: 0 at the end of the demo or on a quit key; 2 for a usage error;
-1 when there is no display or console font, or a snapshot or the recording
-could not be made; 100, 101 or a DOS error number (2, 3, 4, 5) when a cache
-file fails; 124 when a headless run reaches one hour of virtual time; 255
-after Ctrl-Break; 130 or 143 after SIGINT or SIGTERM.
+1 when there is no display (for --terminal: no terminal) or console font, or a
+snapshot or the recording could not be made; 100, 101 or a DOS error number
+(2, 3, 4, 5) when a cache file fails; 124 when a headless run reaches one hour
+of virtual time; 255 after Ctrl-Break; 130, 143 or 129 after SIGINT, SIGTERM or
+SIGHUP (Ctrl-C in the terminal is SIGINT); 141 when standard output or error
+was closed under it (SIGPIPE).
 )";
 }
 
@@ -167,6 +179,7 @@ constexpr PageParameter kPageParameters[] = {
 };
 
 bool PageTakes(const std::string& arg) {
+  if (arg == "--fast") return true;  // the page's own: each fast= value as given (0 or 1)
   for (const PageParameter& p : kPageParameters) {
     if (arg == p.option) return true;
   }
@@ -186,9 +199,40 @@ std::string InPageWords(const std::string& error) {
   return error;
 }
 
+// The parameter a repeated option stands for, in a message: "seed=",
+// "fast=" (the table names a flag with its value: "fast=1").
+std::string RepeatedParameter(const std::string& option) {
+  if (option == "--fast") return "fast=";
+  for (const PageParameter& p : kPageParameters) {
+    if (option != p.option) continue;
+    std::string parameter = p.parameter;
+    if (parameter.ends_with("=1")) parameter.pop_back();
+    return parameter;
+  }
+  return option;
+}
+
+// `text` with its control characters written as \xNN: a message quoting a
+// value cannot move the terminal's cursor, clear it or end early.
+std::string Visible(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", u);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine kind) {
   o.opsPerSecond = kSpeed486;
   int keyLine = 0;
+  std::vector<std::string> pageParameters;  // given so far, to refuse a repeated one
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string value;
@@ -203,6 +247,25 @@ bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine ki
     if (kind == CommandLine::kPage && !PageTakes(arg)) {
       error = arg + " has no use in the page; its parameters are seed=, speed=, keys=, fast=1, until= and start=";
       return false;
+    }
+    if (kind == CommandLine::kPage) {
+      // Each parameter once (--key lines come from one keys= value).
+      if (arg != "--trace" && arg != "--key") {
+        if (std::find(pageParameters.begin(), pageParameters.end(), arg) != pageParameters.end()) {
+          error = "the parameter " + RepeatedParameter(arg) + " is given more than once";
+          return false;
+        }
+        pageParameters.push_back(arg);
+      }
+      // fast=0 or fast=1 comes as --fast=0 or --fast=1.
+      if (arg == "--fast") {
+        if (value != "0" && value != "1") {
+          error = "fast= takes 0 or 1, not \"" + value + "\"";
+          return false;
+        }
+        if (value == "1") o.headless = true;
+        continue;
+      }
     }
     auto needValue = [&]() -> bool {
       if (hasInline) return true;
@@ -229,6 +292,16 @@ bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine ki
     } else if (arg == "--headless") {
       if (!noValue()) return false;
       o.headless = true;
+    } else if (arg == "--terminal") {
+      if (!noValue()) return false;
+      o.terminal = true;
+    } else if (arg == "--colors") {
+      if (!needValue()) return false;
+      if (value != "truecolor" && value != "256" && value != "16") {
+        error = "--colors: expected truecolor, 256 or 16, not \"" + value + "\"";
+        return false;
+      }
+      o.colors = value;
     } else if (arg == "--trace") {
       if (!noValue()) return false;
       o.trace = true;
@@ -388,6 +461,14 @@ bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine ki
     error = "--from needs --record";
     return false;
   }
+  if (!o.colors.empty() && !o.terminal) {
+    error = "--colors needs --terminal";
+    return false;
+  }
+  if (o.terminal && o.headless) {
+    error = "--terminal and --headless do not go together: a terminal shows the run, headless shows none";
+    return false;
+  }
   if (o.recordWidth != 0 && o.record.empty()) {
     error = "--record-size needs --record";
     return false;
@@ -399,9 +480,10 @@ bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine ki
 
 bool ParseCommandLine(int argc, char** argv, Options& o, std::string& error, CommandLine kind) {
   o.page = kind == CommandLine::kPage;
-  const bool ok = Parse(argc, argv, o, error, kind);
-  if (!ok && o.page) error = InPageWords(error);
-  return ok;
+  if (Parse(argc, argv, o, error, kind)) return true;
+  if (o.page) error = InPageWords(error);
+  error = Visible(error);
+  return false;
 }
 
 }  // namespace spindrel::app

@@ -46,6 +46,9 @@ struct Options {
   std::string aspect = "4:3";
   bool vsync = false;
   std::string renderer = "auto";  // auto, gpu or surface
+  // Terminal options.
+  bool terminal = false;  // --terminal: play in the text terminal
+  std::string colors;     // --colors: truecolor, 256 or 16; empty: detected
 };
 
 // Whose command line it is: the program's, or the one the web page makes

@@ -50,7 +50,7 @@ std::vector<std::string> FfmpegArguments(const std::string& program, RecordForma
                                    "-framerate",  "25175000/359200",
                                    "-i",          "pipe:0",
                                    "-vf",         sized ? "setsar=1" : "setsar=5/6",
-                                   "-an"};
+                                   "-an",         "-xerror"};  // any write error fails, the index's at the end too
   if (planar) {
     // Frames of a chosen size come as 4:2:0 Y'CbCr, converted here: the
     // encoder takes them as they are.

@@ -55,6 +55,7 @@ bool PngSequence::Write(const picture::IndexedImage& picture, Nanos /*start*/, i
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) {
       const int err = !written ? writeErr : errno;
+      std::remove(path.c_str());  // a cut picture is not left among the whole ones
       error = path + ": " + (err != 0 ? std::strerror(err) : "write error");
       return false;
     }

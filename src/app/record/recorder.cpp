@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "app/cli/when.h"
 #include "app/files/paths.h"
 #include "app/record/ffmpeg_pipe.h"
@@ -31,6 +33,16 @@ std::string LookNote(RecordFormat format, const picture::FrameSize& frame, const
   }
   const picture::CrtPlan plan = picture::FrameCrtPlan(display.width, display.height, frame);
   return plan.crt ? "" : picture::CrtTooSmallNote(plan);
+}
+
+// A recording that failed is never left looking whole: a GIF or a video is
+// removed (a cut GIF lacks its end, a cut video its index); a folder of
+// pictures keeps the pictures written whole. Returns what the message adds.
+std::string RemoveFailed(const std::string& path) {
+  std::string ignored;
+  const auto format = RecordFormatOf(path, ignored);
+  if (!format || *format == RecordFormat::kPngSequence) return "";
+  return std::remove(path.c_str()) == 0 ? " (the unfinished file was removed)" : "";
 }
 
 }  // namespace
@@ -123,7 +135,9 @@ bool Recorder::Stop(Nanos end) {
   ClearProgress();
   sink_.reset();
   if (!ok) {
-    std::fprintf(settings_.log, "spindrel: recording \"%s\" failed: %s\n", path_.c_str(), error.c_str());
+    const std::string removed = RemoveFailed(path_);
+    std::fprintf(settings_.log, "spindrel: recording \"%s\" failed: %s%s\n", path_.c_str(), error.c_str(),
+                 removed.c_str());
     failed_ = true;
     return false;
   }
@@ -148,8 +162,10 @@ void Recorder::Toggle(const Machine& machine, Nanos now) {
 
 void Recorder::Fail(const std::string& why) {
   ClearProgress();
-  std::fprintf(settings_.log, "spindrel: recording \"%s\" stopped: %s\n", path_.c_str(), why.c_str());
-  sink_.reset();
+  sink_.reset();  // the file closed, the encoder gone
+  const std::string removed = RemoveFailed(path_);
+  std::fprintf(settings_.log, "spindrel: recording \"%s\" stopped: %s%s\n", path_.c_str(), why.c_str(),
+               removed.c_str());
   failed_ = true;
   announce_ = settings_.announce;
 }
