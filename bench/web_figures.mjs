@@ -17,6 +17,7 @@ import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { openPage, pageDir, pageUrl, root, singleFileUrl, startBrowser, waitFor, waitForExit } from '../web/test/browser.mjs';
 import { nativeFolder, runNative } from '../web/test/native.mjs';
+import { browserPid, treeCpu } from './chromium_cpu.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -73,51 +74,6 @@ for (const [what, engine, urlOf] of [
 }
 
 // --- CPU share ------------------------------------------------------------------------
-// CPU time (user + system) of a process and all its descendants, in seconds.
-function treeCpu(rootPid) {
-  const ticks = Number(process.env.CLK_TCK || 100);
-  const parent = new Map();
-  const cpu = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parent.set(Number(entry), Number(fields[1]));
-      cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / ticks);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  let total = 0;
-  for (const [pid, time] of cpu) {
-    for (let p = pid; p > 1; p = parent.get(p)) {
-      if (p === rootPid) {
-        total += time;
-        break;
-      }
-      if (!parent.has(p)) break;
-    }
-  }
-  return total;
-}
-
-// The browser process: the one started with this profile folder.
-function browserPid(profile) {
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const cmd = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
-      if (cmd.some((a) => a === `--user-data-dir=${profile}`) && !cmd.some((a) => a.startsWith('--type='))) {
-        return Number(entry);
-      }
-    } catch {
-      // gone meanwhile
-    }
-  }
-  throw new Error('chromium\'s process not found');
-}
-
 const barePage = `<!doctype html><body style="margin:0;background:#000;display:flex;align-items:center;
 justify-content:center;height:100vh"><canvas id="c" width="320" height="200" style="width:960px;height:720px"></canvas>
 <script>

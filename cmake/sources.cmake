@@ -42,14 +42,24 @@ set(SPINDREL_SCENE_SOURCES
   src/scenes/program_globals.cpp
   src/scenes/shared/glow_brush.cpp)
 
-# The display turned into pixels, for every output.
+# The display turned into pixels, for every output. The CRT look's vector
+# kernels are each build's own: crt_kernel_sse2.cpp and crt_kernel_avx2.cpp
+# natively (SPINDREL_PICTURE_X86_SOURCES), crt_kernel_wasm.cpp in the page.
 set(SPINDREL_PICTURE_SOURCES
   src/picture/capture.cpp
+  src/picture/crt_filter.cpp
+  src/picture/crt_kernel.cpp
+  src/picture/crt_kernel_scalar.cpp
+  src/picture/crt_look.cpp
+  src/picture/crt_tables.cpp
   src/picture/frame_converter.cpp
   src/picture/frame_fit.cpp
   src/picture/layout.cpp
   src/picture/scaler.cpp
   src/picture/text_render.cpp)
+set(SPINDREL_PICTURE_X86_SOURCES
+  src/picture/crt_kernel_avx2.cpp
+  src/picture/crt_kernel_sse2.cpp)
 
 # What the hosts share: the PC keyboard and the pacing to a wall clock.
 set(SPINDREL_HOST_SHARED_SOURCES

@@ -15,9 +15,9 @@ TEST(CommandLine, HelpListsEveryOption) {
   const ProgramResult r = RunSpindrel("--help", dir.path());
   EXPECT_EQ(r.exitCode, 0);
   for (const char* opt :
-       {"--headless", "--keys",       "--key",     "--seed",   "--speed",      "--snapshot",      "--trace",
-        "--until",    "--fullscreen", "--scale",   "--filter", "--aspect",     "--vsync",         "--renderer",
-        "--font",     "--help",       "--version", "--stats",  "--record-fps", "--record-quality"}) {
+       {"--headless", "--keys",     "--key",    "--seed",   "--speed",  "--snapshot", "--trace",
+        "--until",    "--fullscreen", "--scale", "--filter", "--look",   "--aspect", "--vsync",    "--renderer",
+        "--font",     "--help",     "--version", "--stats", "--record-fps", "--record-quality"}) {
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   }
 }
@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadRecordQuality", "--record v.mp4 --record-quality best",
                   "--record-quality: expected lossless or visual, not \"best\""},
         UsageCase{"RecordQualityNotMp4", "--record v.mkv --record-quality visual", "--record-quality applies to .mp4"},
-        UsageCase{"StatsTakesNoValue", "--stats=yes", "--stats takes no value"}),
+        UsageCase{"StatsTakesNoValue", "--stats=yes", "--stats takes no value"},
+        UsageCase{"BadLook", "--look tv", "--look: expected sharp, crt or crt-mask, not \"tv\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -254,6 +254,48 @@ TEST(WindowHost, RedrawingChangedRowsGivesTheSamePictureAsDrawingAll) {
   }
 }
 
+TEST(WindowHost, TheCrtLookIsTheFilterOfThePictureOnTheSurfaceWhateverTheRenderer) {
+  // 1280 x 960: the picture 800 rows high, 2 rows a scan line; 640 x 480 is
+  // too small for the look, and stays sharp.
+  for (const Renderer renderer : kRenderers) {
+    SCOPED_TRACE(NameOf(renderer));
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    WindowConfig config;
+    config.renderer = renderer;
+    config.scale = 4;
+    config.look = picture::Look::kCrt;
+    std::string error;
+    auto host = SdlHost::Create(config, error);
+    ASSERT_TRUE(host) << error;
+    EXPECT_TRUE(host->drawsOnSurface());
+    SDL_SetWindowSize(host->window(), 1280, 960);
+    Machine pc(*host);
+    pc.SetMode13h();
+    DrawQuadrants(pc);
+    for (int x = 0; x < 320; ++x) pc.vram[x + 320 * 50] = static_cast<std::uint8_t>(x);
+    host->Draw(pc);
+    const Picture p = ReadBack(*host);
+    ASSERT_EQ(p.w, 1280);
+    ASSERT_EQ(p.h, 960);
+
+    const picture::CrtPlan plan = picture::PlanCrt(320, 200, Aspect::kCrt, 1280, 960, true);
+    ASSERT_TRUE(plan.crt);
+    EXPECT_EQ(plan.picture, (picture::Rect{106, 80, 1067, 800}));
+    std::vector<std::uint32_t> colours(320 * 200);
+    for (int i = 0; i < 320 * 200; ++i) colours[i] = FrameConverter::DacColour(pc.dac(), pc.vram[i]);
+    std::vector<std::uint32_t> expected(1280 * 960, kBlack);
+    picture::CrtFilter filter;
+    filter.Configure(320, 200, plan);
+    filter.Draw(colours.data(), 320, expected.data() + 80 * 1280 + 106, 1280);
+    EXPECT_TRUE(p.px == expected);
+
+    SDL_SetWindowSize(host->window(), 640, 480);
+    host->Draw(pc);
+    const Picture small = ReadBack(*host);
+    EXPECT_EQ(small.at(160, 100), kBlue) << "sharp in a window too small for the look";
+  }
+}
+
 TEST(WindowHost, KeysGoToTheKeyboardAndWindowKeysStayInTheWindow) {
   int shots = 0;
   auto host = OpenWindow(Filter::kSharp, Aspect::kCrt, Renderer::kSurface, [&](const Machine&) { ++shots; });

@@ -130,6 +130,7 @@
     const height = (width * 3) / 4;
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
+    if (crtLayout(width, height, ratio)) return;
     const kx = Math.max(1, Math.floor((width * ratio) / picture.width));
     const ky = Math.max(1, Math.floor((height * ratio) / picture.height));
     if (canvas.width !== picture.width * kx || canvas.height !== picture.height * ky) {
@@ -140,6 +141,7 @@
   }
 
   function present() {
+    if (crt.on) return;  // the look has the canvas
     context.imageSmoothingEnabled = false;
     context.drawImage(picture, 0, 0, canvas.width, canvas.height);
   }
@@ -150,6 +152,10 @@
   let drawn = false;
   let pending = null;
   function draw(at, width, height) {
+    if (!crt.started) {
+      crt.started = true;  // a run's first picture: its host takes the look
+      if (crt.wanted) queueMicrotask(applyLook);  // once the program waits
+    }
     if (!drawn) {
       drawn = true;
       performance.mark('spindrel-first-picture');  // for bench/web_figures.mjs
@@ -172,6 +178,104 @@
     if (sizeChanged) layout();
     else present();
   }
+
+  // --- The CRT look ------------------------------------------------------------------
+  // With look=crt (or the button beside fullscreen) the program draws the
+  // picture as a VGA monitor showed it, at the canvas's own size in device
+  // pixels (src/picture/crt_look.h), and hands over the areas that changed;
+  // they are put on the canvas as they are, never scaled. Where the canvas
+  // has fewer than 800 device rows the look gives way to the sharp picture.
+  const crt = {
+    wanted: params.get('look') === 'crt', on: false, started: false, size: null, areas: [], frame: null, noted: false,
+  };
+  // A new run has a new host, without the look until its first picture.
+  function lookForNewRun() {
+    crt.on = false;
+    crt.started = false;
+    crt.frame = null;
+    crt.areas = [];
+  }
+  const lookButton = document.getElementById('look');
+  // The canvas's box in device pixels as the browser lays it out, where it
+  // says (devicePixelContentBoxSize); otherwise, or where that disagrees
+  // with the device pixel ratio (Chromium's device emulation gives the
+  // screen's own scale), the CSS size times the ratio.
+  const devicePixelBox = typeof ResizeObserverEntry === 'function' &&
+    'devicePixelContentBoxSize' in ResizeObserverEntry.prototype;
+  if (devicePixelBox) {
+    new ResizeObserver((entries) => {
+      const entry = entries[entries.length - 1];
+      const box = entry.devicePixelContentBoxSize[0];
+      const css = entry.contentBoxSize[0];
+      const ratio = window.devicePixelRatio || 1;
+      const agrees = Math.abs(box.inlineSize - css.inlineSize * ratio) <= 1 &&
+        Math.abs(box.blockSize - css.blockSize * ratio) <= 1;
+      crt.size = agrees ? [box.inlineSize, box.blockSize]
+        : [Math.round(css.inlineSize * ratio), Math.round(css.blockSize * ratio)];
+      applyLook();
+    }).observe(canvas, { box: 'device-pixel-content-box' });
+  }
+
+  // Called by layout(): true when the look has the canvas.
+  function crtLayout(width, height, ratio) {
+    if (!devicePixelBox) {
+      const size = [Math.round(width * ratio), Math.round(height * ratio)];
+      const changed = !crt.size || size[0] !== crt.size[0] || size[1] !== crt.size[1];
+      crt.size = size;
+      if (changed && crt.wanted && crt.started) applyLook();
+    }
+    return crt.on;
+  }
+
+  function applyLook() {
+    lookButton.setAttribute('aria-pressed', String(crt.wanted));
+    if (!Module.calledRun || !crt.started) return;  // again at the run's first picture
+    if (crt.wanted && crt.size) {
+      const [width, height] = crt.size;
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;  // black until the program's rows come
+        canvas.height = height;
+      }
+      crt.areas = [];
+      crt.on = true;  // the program hands over its picture at once
+      crt.on = Module._spindrel_look(1, width, height) === 1;
+      if (!crt.on && !crt.noted) {
+        crt.noted = true;
+        console.info(`spindrel: the canvas is ${height} device pixels high; the CRT look needs 800: drawing it sharp`);
+      }
+    } else if (crt.on) {
+      crt.on = false;
+      Module._spindrel_look(0, 0, 0);
+    }
+    if (!crt.on) layout();
+  }
+
+  // The program's picture at the canvas's size is new in these areas (x, y,
+  // width, height each); they are put at the next display frame.
+  function drawAreas(at, width, height, areasAt, count) {
+    if (!crt.on) return;
+    const areas = new Int32Array(Module.HEAPU8.buffer, areasAt, 4 * count);
+    for (let i = 0; i < 4 * count; i += 4) crt.areas.push(areas.slice(i, i + 4));
+    if (crt.frame === null) requestAnimationFrame(putAreas);
+    crt.frame = { at, width, height };
+  }
+
+  function putAreas() {
+    const { at, width, height } = crt.frame;
+    const areas = crt.areas;
+    crt.frame = null;
+    crt.areas = [];
+    if (!crt.on || canvas.width !== width || canvas.height !== height) return;
+    const image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, at, width * height * 4), width, height);
+    for (const [x, y, w, h] of areas) context.putImageData(image, 0, 0, x, y, w, h);
+  }
+
+  lookButton.addEventListener('click', () => {
+    crt.wanted = !crt.wanted;
+    applyLook();
+    canvas.focus();
+  });
+  lookButton.setAttribute('aria-pressed', String(crt.wanted));
 
   // --- Keys, taps and controls -----------------------------------------------------
   function key(code, mods) {
@@ -450,6 +554,7 @@
     state.runs += 1;
     messages = [];
     pending = null;
+    lookForNewRun();
     document.getElementById('end').classList.remove('shown');
     document.getElementById('message').textContent = '';
     const FS = Module.FS;
@@ -496,6 +601,7 @@
     },
     page: {
       draw,
+      drawAreas,
       hidden: () => document.hidden,
       scene: (name) => {
         state.scene = name;

@@ -22,6 +22,9 @@ RecorderSettings RecordingSettings(const Options& options) {
   if (!options.recordQuality.empty()) {
     settings.videoQuality = options.recordQuality == "lossless" ? VideoQuality::kLossless : VideoQuality::kVisual;
   }
+  settings.frame.look = options.look == "crt"        ? picture::Look::kCrt
+                        : options.look == "crt-mask" ? picture::Look::kCrtMask
+                                                     : picture::Look::kSharp;
   return settings;
 }
 

@@ -73,6 +73,7 @@ std::unique_ptr<HostPort> MakeWindowHost(const Options& options, std::string& er
                   : options.filter == "linear" ? picture::Filter::kLinear
                                                : picture::Filter::kSharp;
   config.aspect = options.aspect == "square" ? picture::Aspect::kSquare : picture::Aspect::kCrt;
+  config.look = options.look == "sharp" ? picture::Look::kSharp : picture::Look::kCrt;
   config.vsync = options.vsync;
   config.renderer = options.renderer == "gpu"       ? sdl::Renderer::kGpu
                     : options.renderer == "surface" ? sdl::Renderer::kSurface

@@ -45,6 +45,40 @@ Rect PictureArea(int displayW, int displayH, const FrameSize& size) {
   return FitPicture(displayW, displayH, size.square ? Aspect::kSquare : Aspect::kCrt, size.width, size.height);
 }
 
+CrtPlan FrameCrtPlan(int displayW, int displayH, const FrameSize& size) {
+  if (size.look == Look::kSharp || !size.chosen()) return {};
+  return PlanCrt(displayW, displayH, size.square ? Aspect::kSquare : Aspect::kCrt, size.width, size.height,
+                 size.look == Look::kCrtMask);
+}
+
+namespace {
+
+// 0xFFRRGGBB pixels as 0xFF, Y, Cb, Cr (BT.709, video range), as
+// ToPixelSpace gives them but in whole numbers (within one step of it), for
+// frames whose every pixel may be a colour of its own.
+void ToYuv709(std::uint32_t* pixels, int count) {
+  // The coefficients in 65536ths: Y' = 16 + 219 * (0.2126 R' + 0.7152 G' +
+  // 0.0722 B'), Cb = 128 + 224 * (B' - Y') / 1.8556, Cr = 128 + 224 *
+  // (R' - Y') / 1.5748, with R', G', B' and Y' from 0 to 1.
+  constexpr double kR = 0.2126, kG = 0.7152, kB = 0.0722;
+  constexpr auto c = [](double v) { return static_cast<int>(v * 65536 / 255 + (v < 0 ? -0.5 : 0.5)); };
+  constexpr int yr = c(219 * kR), yg = c(219 * kG), yb = c(219 * kB);
+  constexpr int br = c(-224 * kR / 1.8556), bg = c(-224 * kG / 1.8556), bb = c(224 * (1 - kB) / 1.8556);
+  constexpr int rr = c(224 * (1 - kR) / 1.5748), rg = c(-224 * kG / 1.5748), rb = c(-224 * kB / 1.5748);
+  const auto level = [](int v) { return static_cast<std::uint32_t>(std::clamp(v >> 16, 0, 255)); };
+  for (int i = 0; i < count; ++i) {
+    const int r = static_cast<int>((pixels[i] >> 16) & 0xFF);
+    const int g = static_cast<int>((pixels[i] >> 8) & 0xFF);
+    const int b = static_cast<int>(pixels[i] & 0xFF);
+    const std::uint32_t y = level(yr * r + yg * g + yb * b + (16 << 16) + 32768);
+    const std::uint32_t cb = level(br * r + bg * g + bb * b + (128 << 16) + 32768);
+    const std::uint32_t cr = level(rr * r + rg * g + rb * b + (128 << 16) + 32768);
+    pixels[i] = 0xFF000000u | y << 16 | cb << 8 | cr;
+  }
+}
+
+}  // namespace
+
 std::uint32_t ToPixelSpace(std::uint32_t rgb, PixelSpace space) {
   if (space == PixelSpace::kRgb) return 0xFF000000u | rgb;
   const double r = ((rgb >> 16) & 0xFF) / 255.0;
@@ -87,7 +121,8 @@ void SplitYuv420(const std::vector<std::uint32_t>& frame, int width, int height,
 
 const std::vector<std::uint32_t>& FrameFitter::Fit(const IndexedImage& display, const FrameSize& size,
                                                    PixelSpace space) {
-  const Rect area = PictureArea(display.width, display.height, size);
+  const CrtPlan crt = FrameCrtPlan(display.width, display.height, size);
+  const Rect area = crt.crt ? crt.picture : PictureArea(display.width, display.height, size);
   const std::size_t frameSize = static_cast<std::size_t>(size.width) * size.height;
   bool whole = false;
   if (frame_.size() != frameSize || !(area == area_) || space != space_) {
@@ -97,9 +132,16 @@ const std::vector<std::uint32_t>& FrameFitter::Fit(const IndexedImage& display, 
     whole = true;
   }
   whole = whole || last_.width != display.width || last_.height != display.height || last_.palette != display.palette;
-  if (!scaler_.ConfiguredFor(display.width, display.height, area.w, area.h, Filter::kSharp)) {
+  if (crt.crt) {
+    if (!crt_.ConfiguredFor(display.width, display.height, crt)) {
+      crt_.Configure(display.width, display.height, crt);
+      whole = true;
+    }
+  } else if (!scaler_.ConfiguredFor(display.width, display.height, area.w, area.h, Filter::kSharp)) {
     scaler_.Configure(display.width, display.height, area.w, area.h, Filter::kSharp);
   }
+  // The CRT look takes light, so its colours stay RGB until it has drawn.
+  const PixelSpace lookup = crt.crt ? PixelSpace::kRgb : space;
   std::uint32_t lut[256];
   const std::size_t entries = display.palette.size() / 3;
   for (std::size_t i = 0; i < 256; ++i) {
@@ -107,7 +149,7 @@ const std::vector<std::uint32_t>& FrameFitter::Fit(const IndexedImage& display, 
                                                 static_cast<std::uint32_t>(display.palette[3 * i + 1]) << 8 |
                                                 display.palette[3 * i + 2]
                                           : 0;
-    lut[i] = ToPixelSpace(rgb, space);
+    lut[i] = ToPixelSpace(rgb, lookup);
   }
   colours_.resize(display.pixels.size());
   for (std::size_t i = 0; i < display.pixels.size(); ++i) colours_[i] = lut[display.pixels[i]];
@@ -118,9 +160,23 @@ const std::vector<std::uint32_t>& FrameFitter::Fit(const IndexedImage& display, 
       dirty_[y] = std::memcmp(display.pixels.data() + y * w, last_.pixels.data() + y * w, w) != 0;
     }
   }
-  changed_ = scaler_.Scale(colours_.data(), display.width,
-                           frame_.data() + static_cast<std::ptrdiff_t>(area.y) * size.width + area.x, size.width,
-                           dirty_.data());
+  std::uint32_t* picture = frame_.data() + static_cast<std::ptrdiff_t>(area.y) * size.width + area.x;
+  if (crt.crt) {
+    changed_.clear();
+    for (const Rect& r : crt_.Draw(colours_.data(), display.width, picture, size.width, dirty_.data())) {
+      if (space == PixelSpace::kYuv709) {
+        for (int y = r.y; y < r.y + r.h; ++y)
+          ToYuv709(picture + static_cast<std::ptrdiff_t>(y) * size.width + r.x, r.w);
+      }
+      if (!changed_.empty() && r.y <= changed_.back().end) {
+        changed_.back().end = std::max(changed_.back().end, r.y + r.h);
+      } else {
+        changed_.push_back({r.y, r.y + r.h});
+      }
+    }
+  } else {
+    changed_ = scaler_.Scale(colours_.data(), display.width, picture, size.width, dirty_.data());
+  }
   for (auto& band : changed_) {
     band.first += area.y;
     band.end += area.y;

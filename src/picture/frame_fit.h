@@ -13,14 +13,18 @@
 // --record-size WxH chooses the frame instead: the picture 4:3 (or in its own
 // shape, square pixels), as large as fits, centred on black. Videos and PNG
 // pictures get it through the sharp filter (nearest to the next whole
-// multiple, then smooth to the size), so they are 24-bit; a GIF frame keeps
-// to the DAC's colours, so it gets the nearest points.
+// multiple, then smooth to the size), or with --look crt through the CRT
+// look (crt_look.h: its size snapped by its rule, and without the mask
+// unless asked for), so they are 24-bit; a GIF frame keeps to the DAC's
+// colours, so it gets the nearest points.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "picture/capture.h"
+#include "picture/crt_filter.h"
+#include "picture/crt_look.h"
 #include "picture/layout.h"
 #include "picture/scaler.h"
 
@@ -44,11 +48,16 @@ struct FrameSize {
   int width = 0;
   int height = 0;
   bool square = false;  // --aspect square: the picture in its own shape
+  Look look = Look::kSharp;
   bool chosen() const { return width > 0; }
 };
 
-// Where a display of displayW x displayH goes in a frame of `size`.
+// Where a display of displayW x displayH goes in a frame of `size`, with the
+// sharp filter.
 Rect PictureArea(int displayW, int displayH, const FrameSize& size);
+// The CRT look in a frame of `size` (crt false for the sharp filter: size.look
+// is kSharp, or the frame is too small for the look).
+CrtPlan FrameCrtPlan(int displayW, int displayH, const FrameSize& size);
 
 // How a frame's 32-bit pixels hold a colour: 0xFFRRGGBB (bytes B, G, R, A
 // in memory), or 0xFF, Y, Cb, Cr from the high byte down (BT.709, video
@@ -60,7 +69,8 @@ std::uint32_t ToPixelSpace(std::uint32_t rgb, PixelSpace space);
 
 // The display sharp-scaled into a frame of `size`, rows `size.width` apart.
 // The colours are converted before scaling: the conversion to Y'CbCr is
-// linear, so blending afterwards gives the same colours.
+// linear, so blending afterwards gives the same colours. The CRT look
+// works in light, so its pixels are converted after it.
 class FrameFitter {
  public:
   // Only the rows made from display rows that changed since the last call
@@ -76,6 +86,7 @@ class FrameFitter {
   std::vector<std::uint8_t> dirty_;  // a flag per display row
   std::vector<PictureScaler::Band> changed_;
   PictureScaler scaler_;
+  CrtFilter crt_;
   std::vector<std::uint32_t> colours_;  // the display as 32-bit pixels
   std::vector<std::uint32_t> frame_;
   Rect area_;

@@ -62,13 +62,15 @@ async function launch(engine, profile) {
 }
 
 // A browser with a fresh profile (empty storage). `viewport` sizes its
-// pages; `phone` makes them a touch screen.
-export async function startBrowser({ engine = 'chromium', viewport = { width: 1280, height: 720 }, phone = false } = {}) {
+// pages; `phone` makes them a touch screen; `deviceScaleFactor` gives them
+// that many device pixels a CSS pixel.
+export async function startBrowser({ engine = 'chromium', viewport = { width: 1280, height: 720 }, phone = false,
+  deviceScaleFactor = 1 } = {}) {
   const server = await serve(pageDir, 0);
   const base = `http://127.0.0.1:${server.address().port}/`;
   const profile = mkdtempSync(join(tmpdir(), `spindrel-${engine}-`));
   const browser = await launch(engine, profile);
-  const pageViewport = phone ? { ...viewport, hasTouch: true, isMobile: true } : viewport;
+  const pageViewport = { ...(phone ? { ...viewport, hasTouch: true, isMobile: true } : viewport), deviceScaleFactor };
   return {
     engine,
     base,

@@ -4,11 +4,12 @@
 // names contain one of the NAMEs, or all of them, in each engine (or the one
 // named).
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { engines, isShown, openPage, pageUrl, root, singleFileUrl, startBrowser, textOf, waitFor,
   waitForExit } from './browser.mjs';
-import { nativeFolder, readIndexedPng, runNative } from './native.mjs';
+import { nativeFolder, readIndexedPng, readRgbPng, runNative } from './native.mjs';
 
 const answerAll = readFileSync(join(root, 'tests', 'data', 'answer_all.keys'), 'utf8');
 const tests = [];
@@ -601,6 +602,109 @@ test('the golden runs: every refresh of both shows what the reference shows', as
       await page.close();
     }
   });
+});
+
+// --- The CRT look -------------------------------------------------------------------------
+
+test('the CRT look\'s WebAssembly kernel gives its scalar kernel\'s bytes (in node)', async () => {
+  const program = join(root, 'build', 'web-obj', 'crt_kernels.js');
+  const r = spawnSync(process.execPath, [program], { encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stdout + r.stderr);
+  assert.match(r.stdout, /the wasm kernel gives/);
+});
+
+// FNV-1a of each row of RGBA bytes.
+function rowHashes(rgba, width, height) {
+  const hashes = [];
+  for (let y = 0; y < height; ++y) {
+    let h = 0x811c9dc5;
+    for (let i = y * width * 4; i < (y + 1) * width * 4; ++i) h = Math.imul(h ^ rgba[i], 16777619) >>> 0;
+    hashes.push(h);
+  }
+  return hashes;
+}
+
+// The canvas's size and the hashes of its rows, once the page has put what
+// it was given.
+async function canvasRows(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  return page.evaluate((hash) => {
+    const c = document.getElementById('screen');
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    return { width: c.width, height: c.height, hashes: new Function(`return ${hash}`)()(data, c.width, c.height) };
+  }, rowHashes.toString());
+}
+
+// A 1600 x 1200 canvas: 3 rows a scan line and the two-point mask, as a
+// --record-size 1600x1200 --look crt-mask picture; at a device pixel ratio
+// of 2 the same canvas in an 800 x 600 page.
+for (const [viewport, deviceScaleFactor] of [[{ width: 1600, height: 1200 }, 1], [{ width: 800, height: 600 }, 2]]) {
+  test(`look=crt at ${viewport.width}x${viewport.height}, ${deviceScaleFactor} device pixels a pixel: the canvas ` +
+       'holds the native look byte for byte', async () => {
+    const native = nativeFolder();
+    try {
+      const r = runNative(native.dir, ['--seed', '2', '--keys', join(root, 'tests', 'data', 'answer_all.keys'),
+        '--from', 'title+3s', '--until', 'title+3.1s', '--look', 'crt-mask', '--record-size', '1600x1200',
+        '--record', 'frames/']);
+      assert.equal(r.code, 0, r.stderr);
+      const expected = readRgbPng(join(native.dir, 'frames', 'frame000000.png'));
+      await withBrowser(async ({ browser, base }) => {
+        const { page, log } = await openPage(browser,
+          pageUrl(base, { seed: 2, fast: 1, keys: answerAll, until: 'title+3.1s', look: 'crt' }));
+        assert.equal((await waitForExit(page)).exitCode, 0);
+        const shown = await canvasRows(page);
+        assert.deepEqual([shown.width, shown.height], [1600, 1200], 'the canvas in device pixels');
+        const want = rowHashes(expected.rgba, expected.width, expected.height);
+        const differing = shown.hashes.filter((h, y) => h !== want[y]).length;
+        assert.equal(differing, 0, 'rows that differ from the native picture');
+        assert.equal(await page.$eval('#look', (e) => e.getAttribute('aria-pressed')), 'true');
+        assert.deepEqual(problemsOf(log), []);
+      }, { viewport, deviceScaleFactor });
+    } finally {
+      native.remove();
+    }
+  });
+}
+
+test('the CRT button: the look in a large page, then sharp again; too small a page stays sharp and says so', async () => {
+  // Sharp scaling repeats each row of the picture (6 times at 1600 x 1200, 3
+  // at 960 x 720); the look's rows differ from their neighbours.
+  const repeated = (rows) => rows.hashes.filter((h, y) => y > 0 && h === rows.hashes[y - 1]).length / rows.height;
+  await withBrowser(async ({ browser, base }) => {
+    const { page, log } = await openPage(browser, pageUrl(base, { seed: 1, keys: 'signature+1s Esc' }));
+    await waitForExit(page);
+    assert.ok(repeated(await canvasRows(page)) > 0.8, 'sharp at first');
+    await page.click('#look');
+    const on = await canvasRows(page);
+    assert.deepEqual([on.width, on.height], [1600, 1200]);
+    assert.ok(repeated(on) < 0.5, `the look: ${repeated(on)} of the rows repeat the one above`);
+    await page.click('#look');
+    assert.ok(repeated(await canvasRows(page)) > 0.8, 'sharp again');
+    await page.setViewport({ width: 1024, height: 768 });
+    await page.click('#look');
+    const small = await canvasRows(page);
+    assert.equal(await page.$eval('#look', (e) => e.getAttribute('aria-pressed')), 'true');
+    assert.ok(small.width === 960 && repeated(small) > 0.6, `sharp in a small page: ${small.width}, ${repeated(small)}`);
+    await page.click('#look');
+    await page.click('#look');
+    const notes = log.console.filter((m) => m.text.includes('the CRT look needs 800'));
+    assert.equal(notes.length, 1, 'said once');
+    assert.deepEqual(problemsOf(log), []);
+  }, { viewport: { width: 1600, height: 1200 } });
+});
+
+test('Play again keeps the CRT look', async () => {
+  await withBrowser(async ({ browser, base }) => {
+    const { page, log } = await openPage(browser, pageUrl(base, { seed: 1, keys: 'signature+1s Esc', look: 'crt' }));
+    await waitForExit(page);
+    await page.click('#again');
+    await waitFor(page, () => window.spindrel.state().runs === 2 && window.spindrel.state().exited);
+    const shown = await canvasRows(page);
+    assert.deepEqual([shown.width, shown.height], [1600, 1200]);
+    assert.ok(shown.hashes.filter((h, y) => y > 0 && h === shown.hashes[y - 1]).length / shown.height < 0.5,
+      'the second run with the look');
+    assert.deepEqual(problemsOf(log), []);
+  }, { viewport: { width: 1600, height: 1200 } });
 });
 
 // --- Runner ------------------------------------------------------------------------------

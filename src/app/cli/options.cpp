@@ -73,6 +73,14 @@ Window:
   --fullscreen            start in fullscreen
   --scale N               first window size as a multiple of 320x240
   --filter nearest|sharp|linear   scaling (default sharp)
+  --look sharp|crt|crt-mask   sharp (default): scaled by --filter; crt: as
+                          a VGA monitor showed it, 400 scan lines through a
+                          phosphor mask, chosen by the picture's size (from
+                          800 rows high; smaller stays sharp), drawn on the
+                          window's surface. Also for --record-size videos
+                          and pictures, without the mask (crt-mask keeps
+                          it); sizes with even lines over 1440x1080:
+                          1600x1200, 2400x1800, 2880x2160
   --aspect 4:3|square     picture shape (default 4:3, as on a CRT); also
                           for --record-size
   --vsync                 present at the monitor's rate
@@ -456,6 +464,13 @@ bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine ki
         return false;
       }
       o.filter = value;
+    } else if (arg == "--look") {
+      if (!needValue()) return false;
+      if (value != "sharp" && value != "crt" && value != "crt-mask") {
+        error = "--look: expected sharp, crt or crt-mask, not \"" + value + "\"";
+        return false;
+      }
+      o.look = value;
     } else if (arg == "--aspect") {
       if (!needValue()) return false;
       if (value != "4:3" && value != "square") {

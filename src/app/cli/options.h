@@ -45,6 +45,7 @@ struct Options {
   bool fullscreen = false;
   int scale = 0;
   std::string filter = "sharp";
+  std::string look = "sharp";  // sharp, crt or crt-mask: the window's and --record-size's
   std::string aspect = "4:3";
   bool vsync = false;
   std::string renderer = "auto";  // auto, gpu or surface

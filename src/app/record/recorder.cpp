@@ -48,6 +48,19 @@ bool SameLook(const picture::IndexedImage& a, const picture::IndexedImage& b) {
   return true;
 }
 
+// What to say when the CRT look was asked for and this recording cannot
+// have it; empty when it can.
+std::string LookNote(RecordFormat format, const picture::FrameSize& frame, const picture::IndexedImage& display) {
+  if (frame.look == picture::Look::kSharp) return "";
+  if (format == RecordFormat::kGif) return "a GIF keeps the DAC's colours and takes the nearest points: no CRT look";
+  if (!frame.chosen()) {
+    return "the CRT look needs --record-size of at least 800 rows (1600x1200, 2400x1800, 2880x2160 have even "
+           "lines): recording 640x400 without it";
+  }
+  const picture::CrtPlan plan = picture::FrameCrtPlan(display.width, display.height, frame);
+  return plan.crt ? "" : picture::CrtTooSmallNote(plan);
+}
+
 // A recording that failed is never left looking whole: a GIF or a video is
 // removed (a cut GIF lacks its end, a cut video its index); a folder of
 // pictures keeps the pictures written whole. A file that is named only when
@@ -82,6 +95,11 @@ bool Recorder::Start(const std::string& path, const picture::IndexedImage& displ
   if (format) {
     sink_ = MakeSink(*format, settings_);
     if (!sink_->Open(path, error)) sink_.reset();
+  }
+  if (sink_ && !lookNoted_) {
+    const std::string note = LookNote(*format, settings_.frame, display);
+    if (!note.empty()) std::fprintf(settings_.log, "spindrel: %s\n", note.c_str());
+    lookNoted_ = true;
   }
   if (!sink_) {
     std::fprintf(settings_.log, "spindrel: cannot record to \"%s\": %s\n", path.c_str(), error.c_str());

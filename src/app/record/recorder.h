@@ -97,6 +97,7 @@ class Recorder {
   std::uint64_t refreshes_ = 0;
   std::uint64_t framesWritten_ = 0;
   bool progressShown_ = false;
+  bool lookNoted_ = false;  // said why the CRT look does not apply, or saw that it does
   std::chrono::steady_clock::time_point lastProgress_{};
 };
 

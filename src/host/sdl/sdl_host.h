@@ -16,6 +16,8 @@
 #include "host/pacing/frame_delay.h"
 #include "host/pacing/frame_pacer.h"
 #include "host/sdl/key_map.h"
+#include "picture/crt_filter.h"
+#include "picture/crt_look.h"
 #include "picture/frame_converter.h"
 #include "picture/layout.h"
 #include "picture/scaler.h"
@@ -44,6 +46,10 @@ struct WindowConfig {
   int scale = 0;  // first size as a multiple of 320 x 240; 0 picks one
   picture::Filter filter = picture::Filter::kSharp;
   picture::Aspect aspect = picture::Aspect::kCrt;
+  // kCrt: the CRT look, made by the processor at the window's size and
+  // drawn on the surface whatever `renderer` says; the sharp filter while
+  // the window is too small for it.
+  picture::Look look = picture::Look::kSharp;
   bool vsync = false;
   // kAuto: the GPU renderer when there is a graphics card (a DRI render node,
   // and OpenGL not rasterised by the processor) or when SDL_RENDER_DRIVER
@@ -138,6 +144,8 @@ class SdlHost : public HostPort {
 
   bool onSurface_ = false;
   picture::PictureScaler scaler_;
+  picture::CrtFilter crt_;
+  bool crtNoted_ = false;                 // said the window is too small for the look
   std::vector<std::uint32_t> converted_;  // the picture, for drawing on the surface
   bool barsStale_ = true;                 // the whole window needs painting
   picture::Rect paintedArea_;             // where the picture was when the window was last painted

@@ -164,7 +164,10 @@ bool SdlHost::Open(std::string& error) {
   // time and memory. Where there is no render node, OpenGL is not even tried.
   const bool rendererAsked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
   const bool autoPick = config_.renderer == Renderer::kAuto && !rendererAsked;
-  bool surface = config_.renderer == Renderer::kSurface || (autoPick && !HasRenderNode());
+  // The CRT look is made by the processor at the final size: a graphics
+  // card would only copy it, so it goes on the surface.
+  bool surface =
+      config_.renderer == Renderer::kSurface || (autoPick && !HasRenderNode()) || config_.look != picture::Look::kSharp;
   if (!surface) {
     if (!OpenRenderer(error)) {
       if (!autoPick) return false;

@@ -10,6 +10,10 @@
 // The page's side (web/page.js), reached through Module.page.
 // The picture (RGBA, in the program's memory until the next one) is new.
 EM_JS(void, PageDraw, (const void* rgba, int width, int height), { Module.page.draw(rgba, width, height); });
+// The CRT look's picture (RGBA, the canvas's size) is new in the areas
+// given as x, y, width and height each.
+EM_JS(void, PageDrawAreas, (const void* rgba, int width, int height, const std::int32_t* areas, int count),
+      { Module.page.drawAreas(rgba, width, height, areas, count); });
 EM_JS(int, PageHidden, (), { return Module.page.hidden() ? 1 : 0; });
 EM_JS(void, PageScene, (const char* name), { Module.page.scene(UTF8ToString(name)); });
 EM_JS(void, PageKeepFiles, (), { Module.page.keepFiles(); });
@@ -113,11 +117,42 @@ void WebHost::PumpKeys(Machine& machine) {
 void WebHost::Show(const Machine& machine, bool force) {
   const bool cursor = picture::CursorShown(machine);
   if (!force && !converter_.Changed(machine, cursor)) return;
-  const int width = picture::FrameConverter::WidthOf(machine.mode());
-  const int height = picture::FrameConverter::HeightOf(machine.mode());
-  rgba_.resize(static_cast<std::size_t>(width) * height);
-  converter_.Convert(machine, cursor, rgba_.data(), width);
-  PageDraw(rgba_.data(), width, height);
+  width_ = picture::FrameConverter::WidthOf(machine.mode());
+  height_ = picture::FrameConverter::HeightOf(machine.mode());
+  rgba_.resize(static_cast<std::size_t>(width_) * height_);
+  converter_.Convert(machine, cursor, rgba_.data(), width_);
+  Present(converter_.dirtyRows().data());
+}
+
+void WebHost::Present(const std::uint8_t* dirtyRows) {
+  if (width_ == 0) return;
+  if (lookW_ > 0) look_ = picture::PlanCrt(width_, height_, picture::Aspect::kCrt, lookW_, lookH_, true);
+  if (lookW_ == 0 || !look_.crt) {
+    PageDraw(rgba_.data(), width_, height_);
+    return;
+  }
+  const std::size_t size = static_cast<std::size_t>(lookW_) * lookH_;
+  if (frame_.size() != size) frame_.assign(size, 0xFF000000u);  // opaque black bars
+  if (!crt_.ConfiguredFor(width_, height_, look_, picture::PixelOrder::kRgbaBytes)) {
+    crt_.Configure(width_, height_, look_, picture::PixelOrder::kRgbaBytes);
+  }
+  const picture::Rect& area = look_.picture;
+  const auto drawn = crt_.Draw(
+      rgba_.data(), width_, frame_.data() + static_cast<std::ptrdiff_t>(area.y) * lookW_ + area.x, lookW_, dirtyRows);
+  areas_.clear();
+  for (const picture::Rect& r : drawn) areas_.insert(areas_.end(), {area.x + r.x, area.y + r.y, r.w, r.h});
+  if (!drawn.empty()) PageDrawAreas(frame_.data(), lookW_, lookH_, areas_.data(), static_cast<int>(drawn.size()));
+}
+
+bool WebHost::SetLook(bool on, int width, int height) {
+  const bool was = lookW_ > 0 && look_.crt;
+  const int w = on && width > 0 && height > 0 ? width : 0;
+  if (w != lookW_ || (w > 0 && height != lookH_)) frame_.clear();  // a new canvas: black
+  lookW_ = w;
+  lookH_ = w > 0 ? height : 0;
+  if (lookW_ > 0 || was) Present(nullptr);  // the whole picture again
+  // Both modes' pictures fill the same 4:3 area, so one of them tells.
+  return lookW_ > 0 && picture::PlanCrt(320, 200, picture::Aspect::kCrt, lookW_, lookH_, true).crt;
 }
 
 void WebHost::Capture(const Machine& machine, PictureState& out) {
@@ -186,6 +221,13 @@ EMSCRIPTEN_KEEPALIVE void spindrel_stop() {
 EMSCRIPTEN_KEEPALIVE const void* spindrel_picture() {
   spindrel::web::WebHost* host = spindrel::web::WebHost::current();
   return host != nullptr ? &host->Picture() : nullptr;
+}
+
+// The CRT look on (1) at the canvas's size in device pixels, or off (0):
+// 1 when the look draws, 0 when it is off or the canvas too small for it.
+EMSCRIPTEN_KEEPALIVE int spindrel_look(int on, int width, int height) {
+  spindrel::web::WebHost* host = spindrel::web::WebHost::current();
+  return host != nullptr && host->SetLook(on != 0, width, height) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE double spindrel_seconds() {

@@ -15,6 +15,7 @@
 #include "core/machine.h"
 #include "host/pacing/frame_pacer.h"
 #include "host/web/key_map.h"
+#include "picture/crt_filter.h"
 #include "picture/frame_converter.h"
 
 namespace spindrel::web {
@@ -48,6 +49,11 @@ class WebHost : public HostPort {
   // The program ended: the last picture stays on the page and in picture().
   void Ended(const Machine& machine);
 
+  // The CRT look on (at the canvas's size in device pixels) or off. The
+  // picture is drawn again at once. False when the look is off, or the
+  // canvas too small for it (then the picture goes to the page as before).
+  bool SetLook(bool on, int width, int height);
+
   // The display as it stands (live while the program runs, the last one
   // after it ended).
   const PictureState& Picture();
@@ -59,6 +65,9 @@ class WebHost : public HostPort {
  private:
   void PumpKeys(Machine& machine);
   void Show(const Machine& machine, bool force);
+  // Hands the converted picture to the page: as it is, or with the CRT look
+  // (only the areas that changed).
+  void Present(const std::uint8_t* dirtyRows);
   void WaitWhileHidden(Nanos now);
   static void Capture(const Machine& machine, PictureState& out);
 
@@ -73,6 +82,14 @@ class WebHost : public HostPort {
   // What the canvas shows, so that an unchanged picture is not drawn again.
   picture::FrameConverter converter_{picture::PixelOrder::kRgbaBytes};
   std::vector<std::uint32_t> rgba_;
+  int width_ = 0, height_ = 0;  // of the picture in rgba_; 0 before the first
+
+  // The CRT look: the canvas's size, and the picture drawn at it.
+  picture::CrtPlan look_;
+  int lookW_ = 0, lookH_ = 0;
+  picture::CrtFilter crt_;
+  std::vector<std::uint32_t> frame_;
+  std::vector<std::int32_t> areas_;  // x, y, width, height of each area drawn
 
   const Machine* machine_ = nullptr;  // while the program runs
   PictureState picture_;
