@@ -15,9 +15,9 @@ TEST(CommandLine, HelpListsEveryOption) {
   const ProgramResult r = RunSpindrel("--help", dir.path());
   EXPECT_EQ(r.exitCode, 0);
   for (const char* opt :
-       {"--headless", "--keys",     "--key",    "--seed",   "--speed",  "--snapshot", "--trace",
-        "--until",    "--fullscreen", "--scale", "--filter", "--look",   "--aspect", "--vsync",    "--renderer",
-        "--font",     "--help",     "--version", "--stats", "--record-fps", "--record-quality"}) {
+       {"--headless", "--keys",       "--key",   "--seed",    "--speed", "--snapshot",   "--trace",
+        "--until",    "--fullscreen", "--scale", "--filter",  "--look",  "--aspect",     "--vsync",
+        "--renderer", "--font",       "--help",  "--version", "--stats", "--record-fps", "--record-quality"}) {
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   }
 }

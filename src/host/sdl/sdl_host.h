@@ -100,8 +100,12 @@ class SdlHost : public HostPort {
   // What the window shows (after Draw), as ARGB rows; for tests.
   bool ReadPixels(std::vector<std::uint32_t>& pixels, int& w, int& h);
   bool paused() const { return paused_; }
-  // Handles one window event (keys go to the machine's keyboard).
+  // Handles one window event (keys go to the machine's keyboard; F12 and
+  // Shift+F12 wait for RunWindowActions).
   void HandleEvent(Machine& machine, const SDL_Event& event);
+  // Does what the window's own keys asked for since it last ran (each
+  // refresh, once its picture is shown).
+  void RunWindowActions(Machine& machine);
 
   // Monotonic wall clock in nanoseconds.
   static Nanos WallClock();
@@ -160,6 +164,11 @@ class SdlHost : public HostPort {
   Nanos workStart_ = 0;         // wall time the machine was handed back; 0: not yet
   bool startedAtOnce_ = false;  // handed back without the frame delay's wait
   bool keyTyped_ = false;       // a key went to the PC keyboard since the machine was handed back
+  // F12 and Shift+F12 wait for the next picture shown (see RunWindowActions).
+  struct WindowActions {
+    int record = 0;  // Shift+F12 presses
+    bool screenshot = false;
+  } asked_;
   PresentCounts counts_;
   VideoMode shownMode_ = VideoMode::kText;
   bool redraw_ = true;         // the window needs drawing even if the picture is the same

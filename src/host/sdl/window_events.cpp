@@ -73,10 +73,10 @@ void SdlHost::HandleEvent(Machine& machine, const SDL_Event& event) {
           if (!repeat) ToggleFullscreen();
           break;
         case KeyActionKind::kScreenshot:
-          if (!repeat && config_.screenshot) config_.screenshot(machine);
+          if (!repeat) asked_.screenshot = true;
           break;
         case KeyActionKind::kRecord:
-          if (!repeat && config_.record) config_.record(machine);
+          if (!repeat) ++asked_.record;
           break;
         case KeyActionKind::kPause:
           if (!repeat) SetPaused(true);
@@ -85,6 +85,21 @@ void SdlHost::HandleEvent(Machine& machine, const SDL_Event& event) {
       break;
     }
     default: break;
+  }
+}
+
+void SdlHost::RunWindowActions(Machine& machine) {
+  // They act just after a picture is shown, where the next refresh is
+  // furthest away: their work (a picture written, an encoder started or
+  // finished) would otherwise delay the picture due next, or drop it. A
+  // screenshot is then the picture on the screen. (Fullscreen is not among
+  // them: the new window size arrives as events over the next refreshes
+  // whenever it is asked, and asked at this point it dropped more of them.)
+  const WindowActions asked = asked_;
+  asked_ = {};
+  if (asked.screenshot && config_.screenshot) config_.screenshot(machine);
+  if (config_.record) {
+    for (int i = 0; i < asked.record; ++i) config_.record(machine);
   }
 }
 

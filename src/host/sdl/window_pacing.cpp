@@ -75,6 +75,7 @@ void SdlHost::ShowRefresh(Machine& machine, Nanos now, Nanos due) {
 }
 
 void SdlHost::HandBack(Machine& machine) {
+  RunWindowActions(machine);
   const Nanos shown = WallClock();
   Nanos wake = shown;
   startedAtOnce_ = false;
