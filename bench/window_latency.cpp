@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,7 +179,13 @@ int main(int argc, char** argv) {
     XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
     XWarpPointer(dpy, None, w, 0, 0, 0, 0, a.width / 2, a.height / 2);
     XSync(dpy, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The first key lands at a different moment of the display's refresh in
+    // each run, spread evenly over a refresh (70.086 Hz) by the golden
+    // ratio: a fixed wait put it at the same moment in every run (200 ms
+    // after the first picture: just after a refresh, the worst moment), so
+    // that the figure was that of one moment, not the median over them.
+    const double phase = std::fmod(run * 0.6180339887, 1.0) * 1000.0 / 70.086;
+    std::this_thread::sleep_for(std::chrono::microseconds(200'000 + static_cast<long>(phase * 1000)));
 
     // The first key turns the card into the text page.
     auto k0 = Clock::now();

@@ -79,4 +79,5 @@ set(SPINDREL_APP_SHARED_SOURCES
   src/app/files/psf_font.cpp
   src/app/record/frame_hashes.cpp
   src/app/record/record_format.cpp
+  src/app/record/video_timeline.cpp
   src/app/session.cpp)

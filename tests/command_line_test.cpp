@@ -15,8 +15,9 @@ TEST(CommandLine, HelpListsEveryOption) {
   const ProgramResult r = RunSpindrel("--help", dir.path());
   EXPECT_EQ(r.exitCode, 0);
   for (const char* opt :
-       {"--headless", "--keys", "--key", "--seed", "--speed", "--snapshot", "--trace", "--until", "--fullscreen",
-        "--scale", "--filter", "--look", "--aspect", "--vsync", "--renderer", "--font", "--help", "--version"}) {
+       {"--headless", "--keys",       "--key",   "--seed",    "--speed", "--snapshot",   "--trace",
+        "--until",    "--fullscreen", "--scale", "--filter",  "--look",  "--aspect",     "--vsync",
+        "--renderer", "--font",       "--help",  "--version", "--stats", "--record-fps", "--record-quality"}) {
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
   }
 }
@@ -40,21 +41,30 @@ TEST_P(CommandLineError, IsReportedBeforeAnythingRunsWithExitCode2) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineError,
-    ::testing::Values(UsageCase{"UnknownOption", "--colour", "unknown option \"--colour\""},
-                      UsageCase{"MissingValue", "--seed", "--seed needs a value"},
-                      UsageCase{"BadSeed", "--seed x1", "--seed: expected a number"},
-                      UsageCase{"BadSpeed", "--speed fast", "--speed: expected"},
-                      UsageCase{"BadKeyLine", "--key '1s Esc' --key '2s Blorp'", "--key #2: unknown key \"Blorp\""},
-                      UsageCase{"BadTime", "--key 'soon Esc'", "--key #1: unknown scene \"soon\""},
-                      UsageCase{"BadSnapshot", "--snapshot 1s:pic.bmp", "must end in .png or .txt"},
-                      UsageCase{"UnwritableSnapshot", "--snapshot 1s:/nonexistent/dir/pic.png",
-                                "cannot write snapshot \"/nonexistent/dir/pic.png\""},
-                      UsageCase{"MissingKeysFile", "--keys nothere.keys", "cannot read \"nothere.keys\""},
-                      UsageCase{"BadRenderer", "--renderer opengl",
-                                "--renderer: expected auto, gpu or surface, not \"opengl\""},
-                      UsageCase{"EmptyRenderer", "--renderer=", "--renderer: expected auto, gpu or surface, not \"\""},
-                      UsageCase{"MissingRenderer", "--renderer", "--renderer needs a value"},
-                      UsageCase{"BadLook", "--look tv", "--look: expected sharp, crt or crt-mask, not \"tv\""}),
+    ::testing::Values(
+        UsageCase{"UnknownOption", "--colour", "unknown option \"--colour\""},
+        UsageCase{"MissingValue", "--seed", "--seed needs a value"},
+        UsageCase{"BadSeed", "--seed x1", "--seed: expected a number"},
+        UsageCase{"BadSpeed", "--speed fast", "--speed: expected"},
+        UsageCase{"BadKeyLine", "--key '1s Esc' --key '2s Blorp'", "--key #2: unknown key \"Blorp\""},
+        UsageCase{"BadTime", "--key 'soon Esc'", "--key #1: unknown scene \"soon\""},
+        UsageCase{"BadSnapshot", "--snapshot 1s:pic.bmp", "must end in .png or .txt"},
+        UsageCase{"UnwritableSnapshot", "--snapshot 1s:/nonexistent/dir/pic.png",
+                  "cannot write snapshot \"/nonexistent/dir/pic.png\""},
+        UsageCase{"MissingKeysFile", "--keys nothere.keys", "cannot read \"nothere.keys\""},
+        UsageCase{"BadRenderer", "--renderer opengl", "--renderer: expected auto, gpu or surface, not \"opengl\""},
+        UsageCase{"EmptyRenderer", "--renderer=", "--renderer: expected auto, gpu or surface, not \"\""},
+        UsageCase{"MissingRenderer", "--renderer", "--renderer needs a value"},
+        UsageCase{"BadRecordFps", "--record v.mp4 --record-fps 29.97",
+                  "--record-fps: expected refresh, frames a second"},
+        UsageCase{"RecordFpsWithoutVideo", "--record g.gif --record-fps 30",
+                  "--record-fps needs --record with a video"},
+        UsageCase{"RecordFpsAlone", "--record-fps refresh", "--record-fps needs --record with a video"},
+        UsageCase{"BadRecordQuality", "--record v.mp4 --record-quality best",
+                  "--record-quality: expected lossless or visual, not \"best\""},
+        UsageCase{"RecordQualityNotMp4", "--record v.mkv --record-quality visual", "--record-quality applies to .mp4"},
+        UsageCase{"StatsTakesNoValue", "--stats=yes", "--stats takes no value"},
+        UsageCase{"BadLook", "--look tv", "--look: expected sharp, crt or crt-mask, not \"tv\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

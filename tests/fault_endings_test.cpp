@@ -1,7 +1,7 @@
 // Every way a run can end while a recording is being made: each signal that
 // ends it in order (SIGINT, SIGTERM, SIGHUP, SIGPIPE), standard error closed
-// under it, and a full disk (a limit on the size of the files it writes,
-// which the encoder inherits) while the recording grows; on a terminal, its
+// under it, and a full disk (a limit on the size of the files it writes)
+// while the recording grows; on a terminal, its
 // settings as they were. Afterwards the
 // recording is whole (a GIF that decodes to its end, a video read to its
 // last frame, a folder of whole pictures) or, when it failed, gone: never a
@@ -235,9 +235,10 @@ TEST(Endings, AFullDiskUnderARecordingLeavesNoCutFile) {
   }
 }
 
-// On a terminal a headless recording shows a progress line, and ffmpeg runs
-// beside it: however the run ends, the terminal's settings are as they were,
-// and the progress line is taken away before the last message.
+// On a terminal a headless recording shows a progress line, and a video's
+// encoder runs in threads of its own: however the run ends, the terminal's
+// settings are as they were, and the progress line is taken away before the
+// last message.
 TEST(Endings, TheTerminalIsLeftAsItWas) {
   for (const int sig : {0, SIGINT, SIGTERM, SIGHUP}) {
     for (const char* recording : {"r.mp4", "r.gif"}) {

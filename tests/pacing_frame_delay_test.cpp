@@ -32,10 +32,16 @@ struct Sim {
   std::vector<Nanos> shownAt;  // wall time each refresh was shown
   std::vector<Nanos> wokeAt;   // wall time the work of each refresh began
 
+  // The window starts the work at once when a key arrives while it waits:
+  // a key typed this long after the next picture is shown (-1: none).
+  Nanos keyAfterPicture = -1;
+  bool startAtOnceOnKey = true;
+  bool startedAtOnce = false;
+
   void Refresh(Nanos work) {
     wokeAt.push_back(workStart == 0 ? wall : workStart);
     wall += work;
-    if (workStart != 0) delay.Measured(workStart, wall);
+    if (workStart != 0 && !startedAtOnce) delay.Measured(workStart, wall);
     const Nanos now = frames * kRefreshPeriod;  // close enough to the machine's schedule
     const Nanos due = pacer.Schedule(now, wall);
     wall = std::max(wall, due);
@@ -46,7 +52,13 @@ struct Sim {
       shownAt.push_back(-1);
     }
     ++frames;
-    const Nanos wake = delayed ? std::max(wall, delay.WakeAt(pacer.WallAt(frames * kRefreshPeriod))) : wall;
+    Nanos wake = delayed ? std::max(wall, delay.WakeAt(pacer.WallAt(frames * kRefreshPeriod))) : wall;
+    startedAtOnce = false;
+    if (keyAfterPicture >= 0 && startAtOnceOnKey && wall + keyAfterPicture < wake) {
+      wake = wall + keyAfterPicture;
+      startedAtOnce = true;
+    }
+    keyAfterPicture = -1;
     wall = wake;
     workStart = wake;
   }
@@ -172,6 +184,36 @@ TEST(WindowFrameDelay, WorkThatOutgrowsTheMarginMakesAFewLatePicturesThenTheMarg
   EXPECT_EQ(s.late, FrameDelay::kOutliers + 1);
   EXPECT_EQ(s.delay.Margin(), 6'250 * kUs + FrameDelay::kSafety);
   EXPECT_EQ(s.pacer.slips(), 0);
+}
+
+TEST(WindowFrameDelay, AKeyWhileTheWindowWaitsStartsItsWorkAtOnce) {
+  // Light work; then a key, typed 3 ms after a picture, makes its refresh
+  // redraw everything (a new video mode: 4 ms of work, far beyond the
+  // margin). Started when the key comes, the work is done long before the
+  // refresh is due; waiting for the margin instead shows that picture late.
+  for (const bool atOnce : {true, false}) {
+    SCOPED_TRACE(atOnce ? "at once" : "after the margin");
+    Sim s;
+    s.startAtOnceOnKey = atOnce;
+    for (int i = 0; i < 100; ++i) s.Refresh(150 * kUs);
+    const Nanos margin = s.delay.Margin();
+    const Nanos picture = s.shownAt.back();
+    s.keyAfterPicture = 3 * kMs;
+    s.Refresh(150 * kUs);
+    s.Refresh(4 * kMs);  // the key's refresh
+    for (int i = 0; i < 100; ++i) s.Refresh(150 * kUs);
+    const Nanos due = picture + 2 * kRefreshPeriod;  // the refresh after the key
+    if (atOnce) {
+      EXPECT_EQ(s.wokeAt[101], picture + kRefreshPeriod + 3 * kMs);
+      EXPECT_EQ(s.shownAt[101], due);
+      EXPECT_EQ(s.late, 0);
+      EXPECT_EQ(s.delay.Margin(), margin) << "the key's work does not widen the margin";
+    } else {
+      EXPECT_GT(s.shownAt[101], due + 2 * kMs);
+      EXPECT_EQ(s.late, 1);
+    }
+    EXPECT_EQ(s.pacer.slips(), 0);
+  }
 }
 
 }  // namespace

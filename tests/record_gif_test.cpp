@@ -298,7 +298,7 @@ TEST(RecordKey, StartsAndStopsNumberedRecordingsInTheCurrentFolder) {
     InFolder here(dir.path());
     RecorderSettings settings;
     settings.log = log;
-    settings.ffmpeg = "spindrel-no-such-program";  // without ffmpeg the key records GIFs
+    settings.keyExtension = ".gif";
     HeadlessHost host;
     Machine pc(host);
     pc.SetMode13h();

@@ -167,12 +167,8 @@ TEST(RecordRun, BadRecordingsAreRefusedWithAReason) {
        "",
        2,
        "spindrel: cannot record to \"plain.txt/\": \"plain.txt\" is a file, not a folder"},
-      {"no ffmpeg",
-       {"--headless", "--record", "r.mp4", "--until", "1s"},
-       "/nonexistent",
-       1,
-       "spindrel: cannot record to \"r.mp4\": the ffmpeg program, which makes the video, was not found (install the "
-       "Debian package ffmpeg)"},
+      // Videos are encoded in the process: no ffmpeg program is needed.
+      {"no ffmpeg program", {"--headless", "--record", "r.mp4", "--until", "1s"}, "/nonexistent", 0, ""},
       {"a full disk",
        {"--headless", "--record", "full.gif", "--until", "0.5s"},
        "",
@@ -187,6 +183,44 @@ TEST(RecordRun, BadRecordingsAreRefusedWithAReason) {
     EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
     EXPECT_FALSE(fs::exists(dir.path() / "r.gif")) << c.what;
+    if (c.exitCode == 0) {
+      EXPECT_GT(fs::file_size(dir.path() / "r.mp4"), 0u) << c.what;
+    }
+  }
+}
+
+// --stats: one line at the end with the refreshes the virtual PC reached and
+// the frames the recording wrote (a video: one per new picture).
+TEST(RecordRun, StatsNameTheRefreshesComputedAndTheFramesWritten) {
+  const Nanos until = 2 * kNanosPerSecond;
+  const std::string refreshes = std::to_string(RefreshesBetween(0, until + 1).size());
+  struct Case {
+    const char* what;
+    std::vector<std::string> record;
+  };
+  const Case cases[] = {{"no recording", {}}, {"a video", {"--record", "s.mp4"}}, {"a GIF", {"--record", "s.gif"}}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::vector<std::string> args = {"--headless", "--seed", "1", "--until", "2s", "--stats"};
+    args.insert(args.end(), c.record.begin(), c.record.end());
+    const ChildResult r = RunArgs(args, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.err, m,
+                                  std::regex("(^|\n)spindrel: ([0-9]+) refreshes computed, ([0-9]+) frames "
+                                             "written\n$")))
+        << c.what << ": " << r.err;
+    EXPECT_EQ(m[2], refreshes) << c.what;
+    std::string frames = "0";
+    if (!c.record.empty() && c.record[1] == "s.mp4")
+      frames = ProbeVideo((dir.path() / "s.mp4").string())["nb_read_frames"];
+    if (!c.record.empty() && c.record[1] == "s.gif") {
+      frames = std::to_string(DecodeGif((dir.path() / "s.gif").string()).frames.size());
+    }
+    EXPECT_EQ(m[3], frames) << c.what;
+    if (!c.record.empty()) {
+      EXPECT_LT(std::stoi(m[3]), std::stoi(refreshes)) << c.what << ": the lettering pauses";
+    }
   }
 }
 
@@ -255,9 +289,7 @@ TEST(RecordRun, AFolderThatMayNotBeWrittenIsNamed) {
     for (const std::string name : {"r.gif", "frames/"}) {
       const std::string path = (locked / name).string();
       std::string error;
-      bool missing = true;
-      if (app::CheckRecordTarget(path, error, missing)) result |= 1;
-      if (missing) result |= 2;
+      if (app::CheckRecordTarget(path, error)) result |= 1;
       std::fprintf(log, "%s\n", error.c_str());
       app::RecorderSettings settings;
       settings.log = log;
@@ -275,7 +307,7 @@ TEST(RecordRun, AFolderThatMayNotBeWrittenIsNamed) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: accepted, 2: blamed ffmpeg, 4: started anyway";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: accepted, 4: started anyway";
   const std::string log = ReadFileText(logFile);
   const std::string folder = "the folder \"" + locked.string() + "\" is not writable";
   EXPECT_NE(

@@ -79,17 +79,20 @@ TEST(FrameFit, YuvIsTheRgbPictureConverted) {
 // The first frame of a recording at 1440 x 1080 against the snapshot taken at
 // the same moment (the finished title, which stands still while the scene
 // waits, so that the GIF's first frame is not taken over by the next
-// refresh), scaled the same way: the video through the sharp filter
-// (within the rounding of its 4:2:0 colour conversion), the GIF exactly.
+// refresh), scaled the same way: the video through the sharp filter (within
+// the rounding of its 4:2:0 colour conversion when lossless; for the eye,
+// H.264's default at this size, a little further), the GIF exactly.
 TEST(RecordSize, AnMp4AndAGifAt1440x1080ShowTheScaledPicture) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is missing";
   TempDir dir;
   const std::vector<std::string> common = {"--headless",     "--seed",        "2",        "--keys",     kAnswers,
                                            "--from",         "title+3s",      "--until",  "title+3.1s", "--snapshot",
                                            "title+3s:s.png", "--record-size", "1440x1080"};
-  for (const char* file : {"v.mp4", "g.gif"}) {
+  const std::vector<std::vector<std::string>> recordings = {
+      {"--record", "v.mp4", "--record-quality", "lossless"}, {"--record", "e.mp4"}, {"--record", "g.gif"}};
+  for (const auto& recording : recordings) {
     std::vector<std::string> args = common;
-    args.insert(args.end(), {"--record", file});
+    args.insert(args.end(), recording.begin(), recording.end());
     const ChildResult r = RunArgs(args, dir.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
   }
@@ -97,44 +100,55 @@ TEST(RecordSize, AnMp4AndAGifAt1440x1080ShowTheScaledPicture) {
   ASSERT_TRUE(ReadIndexedPng((dir.path() / "s.png").string(), snapshot));
   const picture::FrameSize size{1440, 1080, false};
 
-  const auto probe = ProbeVideo((dir.path() / "v.mp4").string());
-  EXPECT_EQ(probe.at("width"), "1440");
-  EXPECT_EQ(probe.at("height"), "1080");
-  // Decoded with the nearest chroma sample (ffmpeg's default bicubic spreads
-  // colour over four points around each edge).
-  const std::string decoded = CommandOutput("ffmpeg -v error -nostdin -i '" + (dir.path() / "v.mp4").string() +
-                                            "' -frames:v 1 -sws_flags neighbor+accurate_rnd -f rawvideo -pix_fmt "
-                                            "rgb24 - 2>/dev/null");
-  const std::vector<std::uint8_t> rgb(decoded.begin(), decoded.end());
-  ASSERT_EQ(rgb.size(), 1440u * 1080 * 3);
-  picture::FrameFitter fitter;
-  const auto& expected = fitter.Fit(snapshot, size);
-  // Where a 2 x 2 block (one colour sample in 4:2:0) is of one colour, the
-  // video has it within the rounding of the colour conversion; elsewhere
-  // the block's colours are mixed.
-  int flat = 0;
-  int flatOff = 0;
-  double total = 0;
-  for (int y = 2; y < 1078; ++y) {
-    for (int x = 2; x < 1438; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * 1440 + x;
-      int d = 0;
-      for (int c = 0; c < 3; ++c) {
-        d = std::max(d, std::abs(static_cast<int>((expected[i] >> (16 - 8 * c)) & 0xFF) - rgb[3 * i + c]));
-      }
-      total += d;
-      const std::uint32_t v = expected[i];
-      const std::size_t block = static_cast<std::size_t>(y & ~1) * 1440 + (x & ~1);
-      if (expected[block] == v && expected[block + 1] == v && expected[block + 1440] == v &&
-          expected[block + 1441] == v) {
-        ++flat;
-        if (d > 3) ++flatOff;
+  struct Video {
+    const char* file;
+    int flatTolerance;  // levels off in areas of one colour
+    double meanTolerance;
+  };
+  for (const Video& v : {Video{"v.mp4", 3, 6.0}, Video{"e.mp4", 10, 6.0}}) {
+    SCOPED_TRACE(v.file);
+    const auto probe = ProbeVideo((dir.path() / v.file).string());
+    EXPECT_EQ(probe.at("width"), "1440");
+    EXPECT_EQ(probe.at("height"), "1080");
+    // Decoded with the nearest chroma sample (ffmpeg's default bicubic spreads
+    // colour over four points around each edge).
+    const std::string decoded = CommandOutput("ffmpeg -v error -nostdin -i '" + (dir.path() / v.file).string() +
+                                              "' -frames:v 1 -sws_flags neighbor+accurate_rnd -f rawvideo -pix_fmt "
+                                              "rgb24 - 2>/dev/null");
+    const std::vector<std::uint8_t> rgb(decoded.begin(), decoded.end());
+    ASSERT_EQ(rgb.size(), 1440u * 1080 * 3);
+    picture::FrameFitter fitter;
+    const auto& expected = fitter.Fit(snapshot, size);
+    // Where a 2 x 2 block (one colour sample in 4:2:0) is of one colour, the
+    // video has it within the tolerance; elsewhere the block's colours are
+    // mixed.
+    int flat = 0;
+    int flatOff = 0;
+    int worstFlat = 0;
+    double total = 0;
+    for (int y = 2; y < 1078; ++y) {
+      for (int x = 2; x < 1438; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * 1440 + x;
+        int d = 0;
+        for (int c = 0; c < 3; ++c) {
+          d = std::max(d, std::abs(static_cast<int>((expected[i] >> (16 - 8 * c)) & 0xFF) - rgb[3 * i + c]));
+        }
+        total += d;
+        const std::uint32_t p = expected[i];
+        const std::size_t block = static_cast<std::size_t>(y & ~1) * 1440 + (x & ~1);
+        if (expected[block] == p && expected[block + 1] == p && expected[block + 1440] == p &&
+            expected[block + 1441] == p) {
+          ++flat;
+          worstFlat = std::max(worstFlat, d);
+          if (d > v.flatTolerance) ++flatOff;
+        }
       }
     }
+    EXPECT_GT(flat, 1440 * 1080 / 2);
+    EXPECT_EQ(flatOff, 0) << "points of flat areas more than " << v.flatTolerance << " levels off (worst " << worstFlat
+                          << ")";
+    EXPECT_LT(total / (1436.0 * 1076), v.meanTolerance) << "mean difference per point";
   }
-  EXPECT_GT(flat, 1440 * 1080 / 2);
-  EXPECT_EQ(flatOff, 0) << "points of flat areas more than 3 levels off";
-  EXPECT_LT(total / (1436.0 * 1076), 6.0) << "mean difference per point";
 
   const DecodedGif gif = DecodeGif((dir.path() / "g.gif").string());
   ASSERT_TRUE(gif.ok) << gif.error;

@@ -314,6 +314,10 @@ TEST(WindowHost, KeysGoToTheKeyboardAndWindowKeysStayInTheWindow) {
   press(SDL_SCANCODE_F1, KMOD_NONE, true);  // held: repeats
   press(SDL_SCANCODE_F12, KMOD_NONE);
   press(SDL_SCANCODE_F12, KMOD_NONE, true);  // held: one screenshot only
+  EXPECT_EQ(shots, 0) << "saved once the picture is shown, not while it waits";
+  host->RunWindowActions(pc);
+  EXPECT_EQ(shots, 1);
+  host->RunWindowActions(pc);
   EXPECT_EQ(shots, 1);
   EXPECT_EQ(pc.keyboard().size(), 3);
   EXPECT_EQ(pc.keyboard().Read(), 27);

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -420,7 +421,7 @@ TEST_F(XvfbRun, SurfaceShowsWhatTheGpuRendererShowsAndKeysArriveOnBoth) {
 }
 
 TEST_F(XvfbRun, TheDemoShowsItsBrickWallAndARealQuitKeyEndsIt) {
-  Start(SPINDREL_BINARY, "--seed 1 --trace");
+  Start(SPINDREL_BINARY, "--seed 1 --trace --stats");
   const std::string win = Window();
   ASSERT_FALSE(win.empty()) << ReadText(dir_ / "err.txt");
 
@@ -448,6 +449,14 @@ TEST_F(XvfbRun, TheDemoShowsItsBrickWallAndARealQuitKeyEndsIt) {
   EXPECT_NE(err.find("scene signature"), std::string::npos) << err;
   EXPECT_EQ(err.find("scene title"), std::string::npos) << err;
   EXPECT_NE(err.find(" exit 0"), std::string::npos) << err;
+  // --stats: the window's counts, the last line. How many were late is a
+  // figure of the machine's load, not a property of the program.
+  std::smatch m;
+  ASSERT_TRUE(
+      std::regex_search(err, m, std::regex("\nspindrel: ([0-9]+) pictures shown, ([0-9]+) late, ([0-9]+) dropped\n$")))
+      << err;
+  EXPECT_GT(std::stoi(m[1]), 0);
+  EXPECT_LE(std::stoi(m[2]), std::stoi(m[1]));
 }
 
 // A headless replay of a saved session in a fresh folder (the window's run

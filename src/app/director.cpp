@@ -17,6 +17,11 @@ RecorderSettings RecordingSettings(const Options& options) {
   settings.announce = ::isatty(STDERR_FILENO) == 1;
   settings.progress = options.headless && settings.announce;
   settings.frame = picture::FrameSize{options.recordWidth, options.recordHeight, options.aspect == "square"};
+  std::string ignored;
+  if (!options.recordFps.empty()) ParseVideoRate(options.recordFps, settings.videoRate, ignored);
+  if (!options.recordQuality.empty()) {
+    settings.videoQuality = options.recordQuality == "lossless" ? VideoQuality::kLossless : VideoQuality::kVisual;
+  }
   settings.frame.look = options.look == "crt"        ? picture::Look::kCrt
                         : options.look == "crt-mask" ? picture::Look::kCrtMask
                                                      : picture::Look::kSharp;

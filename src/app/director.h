@@ -52,6 +52,9 @@ class Director : public HostPort, public KeyListener {
   // recording could not be written).
   int Finish(Machine& machine, int code);
 
+  // The --record recording.
+  const Recorder& recorder() const { return recorder_; }
+
  private:
   enum class Kind { kKeys, kSnapshot, kUntil, kLimit, kRecord };
   struct Item {

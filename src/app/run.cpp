@@ -75,10 +75,9 @@ int RunProgram(int argc, char** argv, DemoProc demo, DemoProc /*reset: one run p
     return 2;
   }
   if (!options.record.empty()) {
-    bool missingProgram = false;
-    if (!CheckRecordTarget(options.record, error, missingProgram)) {
+    if (!CheckRecordTarget(options.record, error)) {
       std::fprintf(stderr, "spindrel: cannot record to \"%s\": %s\n", options.record.c_str(), error.c_str());
-      return missingProgram ? 1 : 2;
+      return 2;
     }
   }
   if (!options.saveKeys.empty()) {
@@ -140,8 +139,21 @@ int RunProgram(int argc, char** argv, DemoProc demo, DemoProc /*reset: one run p
   SessionSetup setup;
   setup.font = &font;
   setup.fileFolder = cacheFolder;
+  std::uint64_t refreshes = 0;
+  setup.atEnd = [&refreshes](const Machine& machine) { refreshes = machine.refreshCount(); };
   const int code = PlaySession(director, *display, options, setup, demo);
   display.reset();  // the window closes (the terminal is put back) before the process ends
+  if (options.stats) {
+    // One line, so that a user or a check sees what the run came to.
+    const std::string frames = std::to_string(director.recorder().framesWritten()) + " frames written";
+    if (options.headless || options.terminal) {
+      std::fprintf(stderr, "spindrel: %llu refreshes computed, %s\n", static_cast<unsigned long long>(refreshes),
+                   frames.c_str());
+    } else {
+      std::fprintf(stderr, "spindrel: %s%s\n", WindowStats().c_str(),
+                   options.record.empty() ? "" : (", " + frames).c_str());
+    }
+  }
   return code;
 }
 

@@ -14,4 +14,8 @@ namespace spindrel::app {
 // (no display, no window support).
 std::unique_ptr<HostPort> MakeWindowHost(const Options& options, std::string& error);
 
+// What the windows of this process presented, once they are closed, for
+// --stats: "N pictures shown, L late, D dropped".
+std::string WindowStats();
+
 }  // namespace spindrel::app

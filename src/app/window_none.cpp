@@ -7,4 +7,6 @@ std::unique_ptr<HostPort> MakeWindowHost(const Options& /*options*/, std::string
   return nullptr;
 }
 
+std::string WindowStats() { return "0 pictures shown, 0 late, 0 dropped"; }
+
 }  // namespace spindrel::app

@@ -95,4 +95,10 @@ std::unique_ptr<HostPort> MakeWindowHost(const Options& options, std::string& er
   return host;
 }
 
+std::string WindowStats() {
+  const sdl::PresentCounts counts = sdl::SdlHost::ClosedWindowCounts();
+  return std::to_string(counts.presented) + " pictures shown, " + std::to_string(counts.late) + " late, " +
+         std::to_string(counts.dropped) + " dropped";
+}
+
 }  // namespace spindrel::app

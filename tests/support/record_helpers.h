@@ -251,6 +251,61 @@ inline std::vector<std::uint8_t> VideoFrameRgb(const std::string& path, int inde
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+// The stamps of a video's frames in the order they are shown, in the
+// stream's time base (num / den seconds a tick).
+struct VideoTimes {
+  std::int64_t num = 0;
+  std::int64_t den = 1;
+  std::vector<std::int64_t> pts;
+};
+
+inline VideoTimes VideoFrameTimes(const std::string& path) {
+  VideoTimes out;
+  const std::string base = CommandOutput(
+      "ffprobe -v error -select_streams v:0 -show_entries stream=time_base -of "
+      "csv=p=0 '" +
+      path + "' 2>/dev/null");
+  if (std::sscanf(base.c_str(), "%lld/%lld", reinterpret_cast<long long*>(&out.num),
+                  reinterpret_cast<long long*>(&out.den)) != 2) {
+    return out;
+  }
+  const std::string frames = CommandOutput(
+      "ffprobe -v error -select_streams v:0 -show_entries frame=pts -of csv=p=0 '" + path + "' 2>/dev/null");
+  std::size_t start = 0;
+  while (start < frames.size()) {
+    std::size_t end = frames.find('\n', start);
+    if (end == std::string::npos) end = frames.size();
+    if (end > start) out.pts.push_back(std::atoll(frames.substr(start, end - start).c_str()));
+    start = end + 1;
+  }
+  return out;
+}
+
+// Every frame of a video as it is shown (none repeated or left out), each
+// decoded to 8-bit RGB of `bytes` bytes.
+inline std::vector<std::vector<std::uint8_t>> VideoFramesRgb(const std::string& path, std::size_t bytes) {
+  const std::string text = CommandOutput("ffmpeg -v error -nostdin -i '" + path +
+                                         "' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (std::size_t at = 0; at + bytes <= text.size(); at += bytes) {
+    frames.emplace_back(text.begin() + static_cast<std::ptrdiff_t>(at),
+                        text.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+  }
+  return frames;
+}
+
+// The refreshes at which the picture or its colours changed, from a
+// --frame-hashes file: their numbers.
+inline std::vector<std::uint64_t> ChangedRefreshes(const std::string& hashesPath) {
+  std::vector<std::uint64_t> out;
+  std::ifstream in(hashesPath);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] >= '0' && line[0] <= '9') out.push_back(std::stoull(line));
+  }
+  return out;
+}
+
 // The virtual times of the display refreshes in [from, until).
 inline std::vector<Nanos> RefreshesBetween(Nanos from, Nanos until) {
   std::vector<Nanos> times;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/record/record_format.h"
+#include "app/record/video_timeline.h"
 #include "core/clock.h"
 
 namespace spindrel::app {
@@ -31,15 +32,28 @@ Running:
                           or a number of operations per second
   --snapshot WHEN:FILE    save the display at WHEN as .png or .txt; repeatable
   --trace                 print scene starts and the exit on stderr
+  --stats                 at the end, one line on stderr: in a window "N
+                          pictures shown, L late, D dropped" (late: shown
+                          more than 2 ms after their refresh was due);
+                          headless (and with --terminal) "N refreshes
+                          computed, F frames written"
   --until WHEN            stop the run at WHEN (exit code 0)
   --record FILE           record the display in virtual time, every refresh:
-                          FILE.gif, FILE.mp4, .mkv or .webm (made by ffmpeg),
-                          or a folder (end it with /) of numbered PNG pictures
+                          FILE.gif, FILE.mp4, .mkv or .webm (videos, each
+                          new picture a frame at its time), or a folder (end
+                          it with /) of numbered PNG pictures
   --from WHEN             begin the recording at WHEN (default: the start)
   --record-size WxH       frame size of the recording, e.g. 1440x1080: the
                           picture 4:3 (or square with --aspect square), sharp
                           scaled, centred on black (default: 640x400 for
                           videos and pictures, 640x480 for GIF)
+  --record-fps RATE       a video at a constant frame rate: refresh (one
+                          frame per display refresh, 70.086 a second), or
+                          frames a second (60, 30000/1001); by default each
+                          picture is one frame at the time it appeared
+  --record-quality lossless|visual   an .mp4's encoding: lossless (the
+                          default below 1440x1080) or visually lossless
+                          (H.264 at CRF 10, the default from 1440x1080)
   --save-keys FILE        write every key that entered the keyboard buffer,
                           with its virtual time, as a key script that
                           replays the session (with the seed and speed it
@@ -305,6 +319,9 @@ bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine ki
     } else if (arg == "--trace") {
       if (!noValue()) return false;
       o.trace = true;
+    } else if (arg == "--stats") {
+      if (!noValue()) return false;
+      o.stats = true;
     } else if (arg == "--fullscreen") {
       if (!noValue()) return false;
       o.fullscreen = true;
@@ -387,6 +404,22 @@ bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine ki
       o.recordFrom = *when;
     } else if (arg == "--record-size") {
       if (!needValue() || !ParseRecordSize(value, o, error)) return false;
+    } else if (arg == "--record-fps") {
+      if (!needValue()) return false;
+      VideoRate rate;
+      std::string why;
+      if (!ParseVideoRate(value, rate, why)) {
+        error = "--record-fps: " + why;
+        return false;
+      }
+      o.recordFps = value;
+    } else if (arg == "--record-quality") {
+      if (!needValue()) return false;
+      if (value != "lossless" && value != "visual") {
+        error = "--record-quality: expected lossless or visual, not \"" + value + "\"";
+        return false;
+      }
+      o.recordQuality = value;
     } else if (arg == "--save-keys") {
       if (!needValue()) return false;
       if (value.empty()) {
@@ -472,6 +505,23 @@ bool Parse(int argc, char** argv, Options& o, std::string& error, CommandLine ki
   if (o.recordWidth != 0 && o.record.empty()) {
     error = "--record-size needs --record";
     return false;
+  }
+  for (const auto& [option, given] :
+       {std::pair{"--record-fps", !o.recordFps.empty()}, std::pair{"--record-quality", !o.recordQuality.empty()}}) {
+    if (!given) continue;
+    std::string why;
+    const auto format = RecordFormatOf(o.record, why);
+    if (!format || !IsVideo(*format)) {
+      error = std::string(option) + " needs --record with a video (.mp4, .mkv or .webm)";
+      return false;
+    }
+  }
+  if (!o.recordQuality.empty() && !o.record.empty()) {
+    std::string why;
+    if (RecordFormatOf(o.record, why) != RecordFormat::kMp4) {
+      error = "--record-quality applies to .mp4 (.mkv and .webm are always lossless)";
+      return false;
+    }
   }
   return true;
 }

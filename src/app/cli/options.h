@@ -21,6 +21,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool trace = false;
+  bool stats = false;  // --stats: a line of counts on stderr at the end
   std::optional<std::uint32_t> seed;
   std::int64_t opsPerSecond = 0;  // set from --speed
   bool speedMax = false;
@@ -32,8 +33,10 @@ struct Options {
   std::optional<When> recordFrom;  // --from: when the recording begins
   int recordWidth = 0;             // --record-size; 0: the formats' own sizes
   int recordHeight = 0;
-  std::string saveKeys;  // --save-keys: the file the session's keys go to
-  std::string startAt;   // --start-at: the scene the program plays from
+  std::string recordFps;      // --record-fps: "refresh" or a rate; empty: variable
+  std::string recordQuality;  // --record-quality: lossless or visual; empty: by size
+  std::string saveKeys;       // --save-keys: the file the session's keys go to
+  std::string startAt;        // --start-at: the scene the program plays from
   std::string fontPath;
   std::string cacheDir;     // --cache-dir: empty for the current directory
   std::string frameHashes;  // --frame-hashes: a file of per-refresh hashes

@@ -1,4 +1,4 @@
-// What a recording's path asks for: a GIF, a video made by ffmpeg, or a
+// What a recording's path asks for: a GIF, a video (FFmpeg's libraries), or a
 // folder of numbered PNG pictures.
 #pragma once
 

@@ -25,6 +25,9 @@ class RecordSink {
   virtual bool Finish(Nanos end, std::string& error) = 0;
   // Frames written to the file so far (GIF frames, pictures, video frames).
   virtual std::uint64_t framesWritten() const = 0;
+  // True when the file gets its name only once it is complete, so that a
+  // recording that fails leaves nothing under its name.
+  virtual bool namedWhenComplete() const { return false; }
 };
 
 }  // namespace spindrel::app

@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/cli/when.h"
 #include "app/files/paths.h"
-#include "app/record/ffmpeg_pipe.h"
+#include "app/record/libav_library.h"
+#include "app/record/libav_sink.h"
 #include "app/record/png_sequence.h"
 #include "app/record/snapshot.h"
 #include "picture/frame_fit.h"
@@ -18,8 +20,32 @@ std::unique_ptr<RecordSink> MakeSink(RecordFormat format, const RecorderSettings
   switch (format) {
     case RecordFormat::kGif: return std::make_unique<GifWriter>(settings.gifMinDelay, settings.frame);
     case RecordFormat::kPngSequence: return std::make_unique<PngSequence>(settings.frame);
-    default: return std::make_unique<FfmpegSink>(format, settings.ffmpeg, settings.frame);
+    default:
+      return std::make_unique<LibavSink>(format,
+                                         VideoOptions{settings.frame, settings.videoRate, settings.videoQuality});
   }
+}
+
+// Whether two pictures look the same: the same points in the same colours.
+// A colour that no point shows may differ (a palette cycle often turns
+// through colours the picture does not use at the moment), and such a
+// refresh is no new picture.
+bool SameLook(const picture::IndexedImage& a, const picture::IndexedImage& b) {
+  if (a.width != b.width || a.height != b.height || a.pixels != b.pixels) return false;
+  if (a.palette == b.palette) return true;
+  bool used[256] = {};
+  for (const std::uint8_t p : a.pixels) used[p] = true;
+  for (std::size_t i = 0; i < 256; ++i) {
+    if (!used[i]) continue;
+    const bool inA = 3 * i + 3 <= a.palette.size();
+    const bool inB = 3 * i + 3 <= b.palette.size();
+    if (inA != inB || (inA && !std::equal(a.palette.begin() + static_cast<std::ptrdiff_t>(3 * i),
+                                          a.palette.begin() + static_cast<std::ptrdiff_t>(3 * i + 3),
+                                          b.palette.begin() + static_cast<std::ptrdiff_t>(3 * i)))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // What to say when the CRT look was asked for and this recording cannot
@@ -37,11 +63,14 @@ std::string LookNote(RecordFormat format, const picture::FrameSize& frame, const
 
 // A recording that failed is never left looking whole: a GIF or a video is
 // removed (a cut GIF lacks its end, a cut video its index); a folder of
-// pictures keeps the pictures written whole. Returns what the message adds.
-std::string RemoveFailed(const std::string& path) {
+// pictures keeps the pictures written whole. A file that is named only when
+// complete (a video) was never under the name, and a file that had it
+// before stays. Returns what the message adds.
+std::string RemoveFailed(const std::string& path, bool namedWhenComplete) {
   std::string ignored;
   const auto format = RecordFormatOf(path, ignored);
   if (!format || *format == RecordFormat::kPngSequence) return "";
+  if (namedWhenComplete) return " (the unfinished file was removed)";
   return std::remove(path.c_str()) == 0 ? " (the unfinished file was removed)" : "";
 }
 
@@ -101,7 +130,7 @@ void Recorder::AddPicture(const picture::IndexedImage& display, Nanos now, std::
   }
   lastAt_ = now;
   ++refreshes_;
-  if (picture::SamePicture(display, pending_)) {
+  if (SameLook(display, pending_)) {
     ++pendingRefreshes_;
   } else {
     std::string error;
@@ -132,10 +161,12 @@ bool Recorder::Stop(Nanos end) {
   }
   if (ok) ok = sink_->Finish(length, error);
   const std::uint64_t frames = sink_->framesWritten();
+  framesWritten_ += frames;
+  const bool namedWhenComplete = sink_->namedWhenComplete();
   ClearProgress();
   sink_.reset();
   if (!ok) {
-    const std::string removed = RemoveFailed(path_);
+    const std::string removed = RemoveFailed(path_, namedWhenComplete);
     std::fprintf(settings_.log, "spindrel: recording \"%s\" failed: %s%s\n", path_.c_str(), error.c_str(),
                  removed.c_str());
     failed_ = true;
@@ -157,13 +188,15 @@ void Recorder::Toggle(const Machine& machine, Nanos now) {
     return;
   }
   announce_ = true;
-  if (!Start(NewRecordingPath(settings_.ffmpeg), machine, now)) announce_ = settings_.announce;
+  if (!Start(NewRecordingPath(settings_.keyExtension), machine, now)) announce_ = settings_.announce;
 }
 
 void Recorder::Fail(const std::string& why) {
   ClearProgress();
+  framesWritten_ += sink_->framesWritten();
+  const bool namedWhenComplete = sink_->namedWhenComplete();
   sink_.reset();  // the file closed, the encoder gone
-  const std::string removed = RemoveFailed(path_);
+  const std::string removed = RemoveFailed(path_, namedWhenComplete);
   std::fprintf(settings_.log, "spindrel: recording \"%s\" stopped: %s%s\n", path_.c_str(), why.c_str(),
                removed.c_str());
   failed_ = true;
@@ -189,20 +222,20 @@ void Recorder::ClearProgress() {
   progressShown_ = false;
 }
 
-std::string NewRecordingPath(const std::string& ffmpeg) {
-  const char* ext = ProgramFound(ffmpeg) ? ".mp4" : ".gif";
+std::string NewRecordingPath(const std::string& extension) {
+  std::string ignored;
+  const std::string ext = !extension.empty() ? extension : LoadLibav(ignored) != nullptr ? ".mp4" : ".gif";
   std::string name;
   for (int n = 1;; ++n) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "spindrel-%03d%s", n, ext);
-    name = buf;
+    std::snprintf(buf, sizeof buf, "spindrel-%03d", n);
+    name = buf + ext;
     struct stat st {};
     if (::lstat(name.c_str(), &st) != 0 || n >= 99999) return name;
   }
 }
 
-bool CheckRecordTarget(const std::string& path, std::string& error, bool& missingProgram, const std::string& ffmpeg) {
-  missingProgram = false;
+bool CheckRecordTarget(const std::string& path, std::string& error) {
   const auto format = RecordFormatOf(path, error);
   if (!format) return false;
   if (*format == RecordFormat::kPngSequence) {
@@ -214,13 +247,7 @@ bool CheckRecordTarget(const std::string& path, std::string& error, bool& missin
     }
     return FolderWritable(ParentOf(dir), error);
   }
-  if (!FolderWritable(ParentOf(path), error)) return false;
-  if (IsVideo(*format) && !ProgramFound(ffmpeg)) {
-    missingProgram = true;
-    error = "the " + ffmpeg + " program, which makes the video, was not found (install the Debian package ffmpeg)";
-    return false;
-  }
-  return true;
+  return FolderWritable(ParentOf(path), error);
 }
 
 }  // namespace spindrel::app

@@ -1,7 +1,8 @@
 // Recording what the display shows, refresh by refresh, in virtual time: a
-// GIF, a video through ffmpeg, or a folder of numbered PNG pictures (see
-// record_format.h). The recording plays at the demo's true speed however fast
-// or slow the host ran it.
+// GIF, a video (encoded by FFmpeg's libraries), or a folder of numbered PNG
+// pictures (see record_format.h). The recording plays at the demo's true
+// speed however fast or slow the host ran it. Only a refresh that changed
+// what the display shows is a new picture.
 //
 // Whoever presents the display (the director for --record, a window for its
 // record key) starts a recording, hands it every display refresh and stops
@@ -18,6 +19,8 @@
 #include "app/record/gif_writer.h"
 #include "app/record/record_format.h"
 #include "app/record/record_sink.h"
+#include "app/record/video_format.h"
+#include "app/record/video_timeline.h"
 #include "core/machine.h"
 #include "picture/frame_fit.h"
 
@@ -27,9 +30,13 @@ struct RecorderSettings {
   std::FILE* log = stderr;  // where messages go
   bool announce = false;    // a line when a recording starts and one when it ends
   bool progress = false;    // a progress line, for a terminal
-  std::string ffmpeg = "ffmpeg";
+  // What the record key (Toggle) records; empty: .mp4, or .gif where
+  // FFmpeg's libraries are missing.
+  std::string keyExtension;
   int gifMinDelay = kGifMinDelay;
-  picture::FrameSize frame;  // --record-size; unset: each format's own size
+  picture::FrameSize frame;                         // --record-size; unset: each format's own size
+  VideoRate videoRate;                              // --record-fps; variable unless asked
+  VideoQuality videoQuality = VideoQuality::kAuto;  // --record-quality
 };
 
 class Recorder {
@@ -67,6 +74,9 @@ class Recorder {
   const std::string& path() const { return path_; }
   // Display refreshes recorded so far (the first picture counts as one).
   std::uint64_t refreshes() const { return refreshes_; }
+  // Frames written to the files of every recording this recorder ended
+  // (GIF frames, pictures, video frames).
+  std::uint64_t framesWritten() const { return framesWritten_; }
 
  private:
   void Fail(const std::string& why);
@@ -85,19 +95,19 @@ class Recorder {
   int pendingRefreshes_ = 0;
   bool wroteAny_ = false;
   std::uint64_t refreshes_ = 0;
+  std::uint64_t framesWritten_ = 0;
   bool progressShown_ = false;
   bool lookNoted_ = false;  // said why the CRT look does not apply, or saw that it does
   std::chrono::steady_clock::time_point lastProgress_{};
 };
 
 // A free name in the current folder for the record key: spindrel-001.mp4,
-// spindrel-002.mp4, ... (.gif when ffmpeg is not installed).
-std::string NewRecordingPath(const std::string& ffmpeg = "ffmpeg");
+// spindrel-002.mp4, ... (with `extension` empty: .gif where videos cannot
+// be made).
+std::string NewRecordingPath(const std::string& extension = "");
 
 // Checks before a run that `path` can be recorded to: a known format, a
-// folder that exists and may be written, ffmpeg for a video. False with a
-// reason; `missingProgram` tells that ffmpeg is what is missing.
-bool CheckRecordTarget(const std::string& path, std::string& error, bool& missingProgram,
-                       const std::string& ffmpeg = "ffmpeg");
+// folder that exists and may be written. False with a reason.
+bool CheckRecordTarget(const std::string& path, std::string& error);
 
 }  // namespace spindrel::app

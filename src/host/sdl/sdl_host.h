@@ -100,8 +100,12 @@ class SdlHost : public HostPort {
   // What the window shows (after Draw), as ARGB rows; for tests.
   bool ReadPixels(std::vector<std::uint32_t>& pixels, int& w, int& h);
   bool paused() const { return paused_; }
-  // Handles one window event (keys go to the machine's keyboard).
+  // Handles one window event (keys go to the machine's keyboard; F12 and
+  // Shift+F12 wait for RunWindowActions).
   void HandleEvent(Machine& machine, const SDL_Event& event);
+  // Does what the window's own keys asked for since it last ran (each
+  // refresh, once its picture is shown).
+  void RunWindowActions(Machine& machine);
 
   // Monotonic wall clock in nanoseconds.
   static Nanos WallClock();
@@ -111,10 +115,12 @@ class SdlHost : public HostPort {
   bool Open(std::string& error);
   void PumpEvents(Machine& machine);
   // Sleeps until wall time `until`, handling events meanwhile; returns early
-  // when the program is to end.
-  void SleepUntil(Machine& machine, Nanos until);
-  // Presents the refresh due at wall time `due`, unless it is dropped.
-  void ShowRefresh(Machine& machine, Nanos due);
+  // when the program is to end, or with `untilKey` when a key was typed on
+  // the PC keyboard.
+  void SleepUntil(Machine& machine, Nanos until, bool untilKey = false);
+  // Presents the refresh at virtual time `now`, due at wall time `due`,
+  // unless it is dropped.
+  void ShowRefresh(Machine& machine, Nanos now, Nanos due);
   // Waits for most of the time left to the next refresh before the machine
   // goes on to compute it.
   void HandBack(Machine& machine);
@@ -146,6 +152,7 @@ class SdlHost : public HostPort {
   bool crtNoted_ = false;                 // said the window is too small for the look
   std::vector<std::uint32_t> converted_;  // the picture, for drawing on the surface
   bool barsStale_ = true;                 // the whole window needs painting
+  picture::Rect paintedArea_;             // where the picture was when the window was last painted
   std::vector<std::uint8_t> dirty_;       // picture rows changed since last drawn
   bool fullUpdate_ = false;               // send the whole window at the next present
   std::vector<SDL_Rect> updateRects_;     // or these parts of it
@@ -154,7 +161,14 @@ class SdlHost : public HostPort {
   host::FramePacer pacer_;
   host::FrameDelay delay_;
   bool frameDelay_ = false;
-  Nanos workStart_ = 0;  // wall time the machine was handed back; 0: not yet
+  Nanos workStart_ = 0;         // wall time the machine was handed back; 0: not yet
+  bool startedAtOnce_ = false;  // handed back without the frame delay's wait
+  bool keyTyped_ = false;       // a key went to the PC keyboard since the machine was handed back
+  // F12 and Shift+F12 wait for the next picture shown (see RunWindowActions).
+  struct WindowActions {
+    int record = 0;  // Shift+F12 presses
+    bool screenshot = false;
+  } asked_;
   PresentCounts counts_;
   VideoMode shownMode_ = VideoMode::kText;
   bool redraw_ = true;         // the window needs drawing even if the picture is the same

@@ -48,7 +48,6 @@ void SdlHost::ConvertIfChanged(const Machine& machine) {
     converter_.Convert(machine, cursor, static_cast<std::uint32_t*>(pixels), pitch / 4);
     SDL_UnlockTexture(picture_);
   }
-  if (machine.mode() != shownMode_) barsStale_ = true;
   shownMode_ = machine.mode();
   prescaleStale_ = true;
 }

@@ -61,18 +61,22 @@ void SdlHost::HandleEvent(Machine& machine, const SDL_Event& event) {
       const KeyAction action = TranslateKey(key.scancode, key.mod);
       switch (action.kind) {
         case KeyActionKind::kNone: break;
-        case KeyActionKind::kStroke: machine.keyboard().Press(action.stroke); break;
+        case KeyActionKind::kStroke:
+          machine.keyboard().Press(action.stroke);
+          keyTyped_ = true;
+          break;
         case KeyActionKind::kBreak:
           if (!repeat) machine.keyboard().Break();
+          keyTyped_ = true;
           break;
         case KeyActionKind::kFullscreen:
           if (!repeat) ToggleFullscreen();
           break;
         case KeyActionKind::kScreenshot:
-          if (!repeat && config_.screenshot) config_.screenshot(machine);
+          if (!repeat) asked_.screenshot = true;
           break;
         case KeyActionKind::kRecord:
-          if (!repeat && config_.record) config_.record(machine);
+          if (!repeat) ++asked_.record;
           break;
         case KeyActionKind::kPause:
           if (!repeat) SetPaused(true);
@@ -81,6 +85,21 @@ void SdlHost::HandleEvent(Machine& machine, const SDL_Event& event) {
       break;
     }
     default: break;
+  }
+}
+
+void SdlHost::RunWindowActions(Machine& machine) {
+  // They act just after a picture is shown, where the next refresh is
+  // furthest away: their work (a picture written, an encoder started or
+  // finished) would otherwise delay the picture due next, or drop it. A
+  // screenshot is then the picture on the screen. (Fullscreen is not among
+  // them: the new window size arrives as events over the next refreshes
+  // whenever it is asked, and asked at this point it dropped more of them.)
+  const WindowActions asked = asked_;
+  asked_ = {};
+  if (asked.screenshot && config_.screenshot) config_.screenshot(machine);
+  if (config_.record) {
+    for (int i = 0; i < asked.record; ++i) config_.record(machine);
   }
 }
 

@@ -37,7 +37,9 @@ void SdlHost::Refresh(Machine& machine, Nanos now) {
       // display waits for the refresh to come due.
       Prepare(machine);
       prepared = true;
-      if (workStart_ != 0) delay_.Measured(workStart_, WallClock());
+      // Work that started at once had the time it needed: it says nothing
+      // about the usual work, for which the margin is kept.
+      if (workStart_ != 0 && !startedAtOnce_) delay_.Measured(workStart_, WallClock());
       workStart_ = 0;
     }
     due = pacer_.Schedule(now, WallClock());
@@ -45,11 +47,11 @@ void SdlHost::Refresh(Machine& machine, Nanos now) {
     if (!paused_) break;
   }
   if (Ending()) return;
-  ShowRefresh(machine, due);
+  ShowRefresh(machine, now, due);
   HandBack(machine);
 }
 
-void SdlHost::ShowRefresh(Machine& machine, Nanos due) {
+void SdlHost::ShowRefresh(Machine& machine, Nanos now, Nanos due) {
   const Nanos wall = WallClock();
   if (!pacer_.TakeFrame(due, wall)) {
     ++counts_.dropped;
@@ -60,25 +62,52 @@ void SdlHost::ShowRefresh(Machine& machine, Nanos due) {
   if (vsyncOn_ && wall - lastPresent_ < monitorPeriod_ / 2) return;
   // A picture that changed during the wait (a resized window) is drawn now.
   if (!Show(machine)) return;
+  if (counts_.presented == 0) {
+    // The clock starts when the first picture is on the screen: the
+    // window's first paint takes a few milliseconds of the display server's
+    // (the whole window, its shared memory set up), and the refreshes after
+    // it are due from then.
+    pacer_.Restart(now, lastPresent_);
+  } else if (lastPresent_ - due > PresentCounts::kLateAfter) {
+    ++counts_.late;
+  }
   ++counts_.presented;
-  if (lastPresent_ - due > PresentCounts::kLateAfter) ++counts_.late;
 }
 
 void SdlHost::HandBack(Machine& machine) {
+  RunWindowActions(machine);
   const Nanos shown = WallClock();
   Nanos wake = shown;
+  startedAtOnce_ = false;
   if (frameDelay_ && !paused_ && !Ending()) {
-    // The keys that arrive until then are seen by the next refresh's work.
-    wake = std::max(shown, delay_.WakeAt(pacer_.WallAt(Machine::RefreshTime(machine.refreshCount()))));
-    SleepUntil(machine, wake);
+    const Nanos next = Machine::RefreshTime(machine.refreshCount());
+    if (keyTyped_ || machine.host().NextWakeup() < next) {
+      // A key typed since the machine was last handed back (while the
+      // picture waited to be shown), or something due before the next
+      // refresh (a scripted key, a snapshot): its work may be far larger
+      // than a refresh's usual (a key that ends a scene, a new video mode),
+      // so it starts at once.
+      startedAtOnce_ = true;
+    } else {
+      // The keys that arrive until then are seen by the next refresh's work;
+      // the first one ends the wait, as its work is unknown (the test card's
+      // and the demo's keys change the video mode, end scenes).
+      wake = std::max(shown, delay_.WakeAt(pacer_.WallAt(next)));
+      SleepUntil(machine, wake, true);
+      if (keyTyped_) {
+        startedAtOnce_ = true;
+        wake = WallClock();
+      }
+    }
   }
   // Waking late counts as part of the work; a pause or the end cuts the wait short.
   workStart_ = std::min(WallClock(), wake);
+  keyTyped_ = false;
 }
 
-void SdlHost::SleepUntil(Machine& machine, Nanos until) {
+void SdlHost::SleepUntil(Machine& machine, Nanos until, bool untilKey) {
   for (;;) {
-    if (Ending() || paused_) return;
+    if (Ending() || paused_ || (untilKey && keyTyped_)) return;
     const Nanos left = until - WallClock();
     if (left <= 0) return;
     if (left >= kNanosPerMilli) {
