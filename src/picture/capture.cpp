@@ -28,4 +28,16 @@ IndexedImage CaptureDisplay(const Machine& machine) {
   return img;
 }
 
+bool SameText(const TextScreen& a, const TextScreen& b) {
+  if (a.cursorRow() != b.cursorRow() || a.cursorCol() != b.cursorCol()) return false;
+  for (int row = 0; row < TextScreen::kRows; ++row) {
+    for (int col = 0; col < TextScreen::kColumns; ++col) {
+      const TextCell& x = a.cell(row, col);
+      const TextCell& y = b.cell(row, col);
+      if (x.ch != y.ch || x.attr != y.attr) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace spindrel::picture

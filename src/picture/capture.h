@@ -28,4 +28,8 @@ inline std::uint8_t Expand6(std::uint8_t v) { return static_cast<std::uint8_t>((
 // The picture the display shows now.
 IndexedImage CaptureDisplay(const Machine& machine);
 
+// Whether two text screens show the same characters, attributes and cursor
+// place.
+bool SameText(const TextScreen& a, const TextScreen& b);
+
 }  // namespace spindrel::picture

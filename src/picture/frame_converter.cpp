@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "picture/capture.h"
 #include "picture/text_render.h"
 
 namespace spindrel::picture {
@@ -11,18 +12,6 @@ namespace {
 constexpr std::uint64_t kCursorBlinkRefreshes = 8;
 
 constexpr int kMode13hBytes = 320 * 200;
-
-bool SameText(const TextScreen& a, const TextScreen& b) {
-  if (a.cursorRow() != b.cursorRow() || a.cursorCol() != b.cursorCol()) return false;
-  for (int row = 0; row < TextScreen::kRows; ++row) {
-    for (int col = 0; col < TextScreen::kColumns; ++col) {
-      const TextCell& x = a.cell(row, col);
-      const TextCell& y = b.cell(row, col);
-      if (x.ch != y.ch || x.attr != y.attr) return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace
 

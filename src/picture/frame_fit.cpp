@@ -79,6 +79,16 @@ void ToYuv709(std::uint32_t* pixels, int count) {
 
 }  // namespace
 
+void PaletteInPixelSpace(const std::vector<std::uint8_t>& palette, PixelSpace space, std::uint32_t lut[256]) {
+  const std::size_t entries = palette.size() / 3;
+  for (std::size_t i = 0; i < 256; ++i) {
+    const std::uint32_t rgb = i < entries ? static_cast<std::uint32_t>(palette[3 * i]) << 16 |
+                                                static_cast<std::uint32_t>(palette[3 * i + 1]) << 8 | palette[3 * i + 2]
+                                          : 0;
+    lut[i] = ToPixelSpace(rgb, space);
+  }
+}
+
 std::uint32_t ToPixelSpace(std::uint32_t rgb, PixelSpace space) {
   if (space == PixelSpace::kRgb) return 0xFF000000u | rgb;
   const double r = ((rgb >> 16) & 0xFF) / 255.0;
@@ -143,14 +153,7 @@ const std::vector<std::uint32_t>& FrameFitter::Fit(const IndexedImage& display, 
   // The CRT look takes light, so its colours stay RGB until it has drawn.
   const PixelSpace lookup = crt.crt ? PixelSpace::kRgb : space;
   std::uint32_t lut[256];
-  const std::size_t entries = display.palette.size() / 3;
-  for (std::size_t i = 0; i < 256; ++i) {
-    const std::uint32_t rgb = i < entries ? static_cast<std::uint32_t>(display.palette[3 * i]) << 16 |
-                                                static_cast<std::uint32_t>(display.palette[3 * i + 1]) << 8 |
-                                                display.palette[3 * i + 2]
-                                          : 0;
-    lut[i] = ToPixelSpace(rgb, lookup);
-  }
+  PaletteInPixelSpace(display.palette, lookup, lut);
   colours_.resize(display.pixels.size());
   for (std::size_t i = 0; i < display.pixels.size(); ++i) colours_[i] = lut[display.pixels[i]];
   dirty_.assign(static_cast<std::size_t>(display.height), whole ? 1 : 0);

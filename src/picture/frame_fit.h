@@ -66,6 +66,8 @@ enum class PixelSpace { kRgb, kYuv709 };
 
 // A colour 0xRRGGBB in the pixel space.
 std::uint32_t ToPixelSpace(std::uint32_t rgb, PixelSpace space);
+// Every entry of an 8-bit RGB palette in the pixel space (black past its end).
+void PaletteInPixelSpace(const std::vector<std::uint8_t>& palette, PixelSpace space, std::uint32_t lut[256]);
 
 // The display sharp-scaled into a frame of `size`, rows `size.width` apart.
 // The colours are converted before scaling: the conversion to Y'CbCr is

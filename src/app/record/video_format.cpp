@@ -93,14 +93,7 @@ void FrameMaker::Make(const picture::IndexedImage& picture, std::vector<std::uin
   picture::ScaleToFrame(picture, picture::kFrameWidth, picture::kFrameHeightWide, frame_);
   const bool yuv = encoding_.layout == FrameLayout::kYuv444;
   std::uint32_t lut[256];
-  const std::size_t entries = frame_.palette.size() / 3;
-  for (std::size_t i = 0; i < 256; ++i) {
-    const std::uint32_t rgb = i < entries ? static_cast<std::uint32_t>(frame_.palette[3 * i]) << 16 |
-                                                static_cast<std::uint32_t>(frame_.palette[3 * i + 1]) << 8 |
-                                                frame_.palette[3 * i + 2]
-                                          : 0;
-    lut[i] = picture::ToPixelSpace(rgb, yuv ? picture::PixelSpace::kYuv709 : picture::PixelSpace::kRgb);
-  }
+  picture::PaletteInPixelSpace(frame_.palette, yuv ? picture::PixelSpace::kYuv709 : picture::PixelSpace::kRgb, lut);
   const std::size_t pixels = frame_.pixels.size();
   if (yuv) {
     std::uint8_t* y = out.data();

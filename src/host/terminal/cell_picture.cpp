@@ -11,18 +11,6 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
-bool SameText(const TextScreen& a, const TextScreen& b) {
-  if (a.cursorRow() != b.cursorRow() || a.cursorCol() != b.cursorCol()) return false;
-  for (int row = 0; row < TextScreen::kRows; ++row) {
-    for (int col = 0; col < TextScreen::kColumns; ++col) {
-      const TextCell& x = a.cell(row, col);
-      const TextCell& y = b.cell(row, col);
-      if (x.ch != y.ch || x.attr != y.attr) return false;
-    }
-  }
-  return true;
-}
-
 TermColour DacTermColour(const DacTable& dac, int index, ColourMode mode) {
   const std::size_t at = static_cast<std::size_t>(index) * 3;
   return ToTermColour(picture::Expand6(dac[at]), picture::Expand6(dac[at + 1]), picture::Expand6(dac[at + 2]), mode);
@@ -77,7 +65,7 @@ bool CellPicture::Make(const Machine& machine, CellGrid& grid) {
   if (!stale_ && sameMode) {
     if (machine.mode() == VideoMode::kMode13h) {
       if (!converter_.Changed(machine, false)) return false;
-    } else if (cursorOn == cursorOn_ && machine.dac() == dac_ && SameText(machine.text(), text_)) {
+    } else if (cursorOn == cursorOn_ && machine.dac() == dac_ && picture::SameText(machine.text(), text_)) {
       return false;
     }
   }
