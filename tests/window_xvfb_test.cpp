@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/shell.h"
 
 #if SPINDREL_HAS_X11
 #include <X11/Xlib.h>
@@ -42,38 +43,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Sh(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  const int rc = pclose(p);
-  if (status != nullptr) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
 bool HaveTool(const std::string& name) {
   int status = 0;
   Sh("command -v " + name + " >/dev/null 2>&1", &status);
   return status == 0;
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Polls `done` every 50 ms for up to `seconds`.
-bool WaitFor(const std::function<bool()>& done, int seconds = 20) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 struct Rgb {
@@ -161,9 +134,9 @@ class XvfbRun : public ::testing::Test {
                                "' >'" + Path("xvfb.log") + "' 2>&1 & echo $!");
     xvfbPid_ = std::atoi(pid.c_str());
     ASSERT_GT(xvfbPid_, 0);
-    ASSERT_TRUE(WaitFor([&] { return ReadText(dir_ / "display").find('\n') != std::string::npos; }))
-        << "Xvfb did not start: " << ReadText(dir_ / "xvfb.log");
-    display_ = ":" + std::to_string(std::atoi(ReadText(dir_ / "display").c_str()));
+    ASSERT_TRUE(WaitFor([&] { return ReadFileText(dir_ / "display").find('\n') != std::string::npos; }))
+        << "Xvfb did not start: " << ReadFileText(dir_ / "xvfb.log");
+    display_ = ":" + std::to_string(std::atoi(ReadFileText(dir_ / "display").c_str()));
   }
 
   void TearDown() override {
@@ -197,7 +170,7 @@ class XvfbRun : public ::testing::Test {
   // Exit code of the program once it has ended; -1 when it did not end.
   int ExitCode(int seconds = 30) {
     if (!WaitFor([&] { return fs::exists(dir_ / "rc"); }, seconds)) return -1;
-    return std::atoi(ReadText(dir_ / "rc").c_str());
+    return std::atoi(ReadFileText(dir_ / "rc").c_str());
   }
 
   // Runs one of the X tools against this server; none may hang the test.
@@ -251,7 +224,7 @@ const char* const kCard = "";
 TEST_F(XvfbRun, CardShowsIn43AndRealKeysArriveAsBiosCodes) {
   Start(kCard, "--seed 1 --trace --snapshot exit:keys.txt");
   const std::string win = Window();
-  ASSERT_FALSE(win.empty()) << ReadText(dir_ / "err.txt");
+  ASSERT_FALSE(win.empty()) << ReadFileText(dir_ / "err.txt");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "card"); }));
 
   // The first window: 4:3, three times 320 x 240 on a 1280 x 1024 screen.
@@ -282,7 +255,7 @@ TEST_F(XvfbRun, CardShowsIn43AndRealKeysArriveAsBiosCodes) {
   // A key turns to the text page, white on blue, in the same 4:3 area.
   Focus(win);
   X("key space");
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "text"); })) << ReadText(dir_ / "err.txt");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "text"); })) << ReadFileText(dir_ / "err.txt");
   auto textPage = [](const Image& i) {
     return i.w == 1100 && i.h == 600 && i.at(75, 300) == kBlack && i.at(1025, 300) == kBlack &&
            i.at(550, 300) == kBlue && i.at(155, 590) == kBlue && i.at(945, 590) == kBlue;
@@ -296,15 +269,15 @@ TEST_F(XvfbRun, CardShowsIn43AndRealKeysArriveAsBiosCodes) {
   X("key --delay 40 a shift+a ctrl+q alt+x F1 Return BackSpace Pause b c F12 shift+F12");
   // Shift+F12 has started a recording; a second one stops it.
   ASSERT_TRUE(WaitFor([&] {
-    return ReadText(dir_ / "err.txt").find("recording to \"spindrel-001.") != std::string::npos;
-  })) << ReadText(dir_ / "err.txt");
+    return ReadFileText(dir_ / "err.txt").find("recording to \"spindrel-001.") != std::string::npos;
+  })) << ReadFileText(dir_ / "err.txt");
   X("key --delay 200 shift+F12 Escape");
-  EXPECT_EQ(ExitCode(), 0) << ReadText(dir_ / "err.txt");
-  std::string keys = ReadText(dir_ / "keys.txt");
+  EXPECT_EQ(ExitCode(), 0) << ReadFileText(dir_ / "err.txt");
+  std::string keys = ReadFileText(dir_ / "keys.txt");
   keys = keys.substr(0, keys.find_last_not_of('\n') + 1);
   EXPECT_EQ(keys, "keys:\n32\n97\n65\n17\n0 45\n0 59\n13\n8\n99\n27");
 
-  const std::string err = ReadText(dir_ / "err.txt");
+  const std::string err = ReadFileText(dir_ / "err.txt");
   EXPECT_NE(err.find("spindrel: screenshot saved as spindrel-"), std::string::npos) << err;
   int pngs = 0;
   for (const auto& e : fs::directory_iterator(dir_)) {
@@ -321,11 +294,11 @@ TEST_F(XvfbRun, CardShowsIn43AndRealKeysArriveAsBiosCodes) {
 
 TEST_F(XvfbRun, TermSignalEndsTheWindowCleanly) {
   Start(kCard, "--trace");
-  ASSERT_FALSE(Window().empty()) << ReadText(dir_ / "err.txt");
+  ASSERT_FALSE(Window().empty()) << ReadFileText(dir_ / "err.txt");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "card"); }));
   kill(programPid_, SIGTERM);
   EXPECT_EQ(ExitCode(), 128 + SIGTERM);
-  EXPECT_NE(ReadText(dir_ / "err.txt").find(" exit 143"), std::string::npos) << ReadText(dir_ / "err.txt");
+  EXPECT_NE(ReadFileText(dir_ / "err.txt").find(" exit 143"), std::string::npos) << ReadFileText(dir_ / "err.txt");
 }
 
 // The largest difference of one colour channel between two pictures of the
@@ -350,7 +323,7 @@ Difference Compare(const Image& a, const Image& b, int top, int bottom) {
 
 // True when the process has OpenGL loaded (Mesa, or any libGL).
 bool HasOpenGlLoaded(int pid) {
-  const std::string maps = ReadText("/proc/" + std::to_string(pid) + "/maps");
+  const std::string maps = ReadFileText("/proc/" + std::to_string(pid) + "/maps");
   return maps.find("libGL") != std::string::npos || maps.find("_dri.so") != std::string::npos;
 }
 
@@ -371,18 +344,18 @@ TEST_F(XvfbRun, SurfaceShowsWhatTheGpuRendererShowsAndKeysArriveOnBoth) {
     for (const char* f : {"rc", "pid", "card", "text", "keys.txt"}) fs::remove(dir_ / f);
     Start(kCard, "--renderer " + renderer + " --snapshot exit:keys.txt");
     const std::string win = Window();
-    EXPECT_FALSE(win.empty()) << ReadText(dir_ / "err.txt");
+    EXPECT_FALSE(win.empty()) << ReadFileText(dir_ / "err.txt");
     if (win.empty()) return s;
     EXPECT_TRUE(WaitFor([&] { return fs::exists(dir_ / "card"); }));
     s.card = Shot(win, [](const Image& i) { return i.w == 960 && i.h == 720 && i.at(720, 180) == kRed; });
     s.openGl = HasOpenGlLoaded(programPid_);
     Focus(win);
     X("key a");
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(dir_ / "text"); })) << ReadText(dir_ / "err.txt");
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(dir_ / "text"); })) << ReadFileText(dir_ / "err.txt");
     s.text = Shot(win, [](const Image& i) { return i.w == 960 && i.h == 720 && i.at(480, 360) == kBlue; });
     X("key shift+b Escape");
-    EXPECT_EQ(ExitCode(), 0) << ReadText(dir_ / "err.txt");
-    s.keys = ReadText(dir_ / "keys.txt");
+    EXPECT_EQ(ExitCode(), 0) << ReadFileText(dir_ / "err.txt");
+    s.keys = ReadFileText(dir_ / "keys.txt");
     s.keys = s.keys.substr(0, s.keys.find_last_not_of('\n') + 1);
     return s;
   };
@@ -423,7 +396,7 @@ TEST_F(XvfbRun, SurfaceShowsWhatTheGpuRendererShowsAndKeysArriveOnBoth) {
 TEST_F(XvfbRun, TheDemoShowsItsBrickWallAndARealQuitKeyEndsIt) {
   Start(SPINDREL_BINARY, "--seed 1 --trace --stats");
   const std::string win = Window();
-  ASSERT_FALSE(win.empty()) << ReadText(dir_ / "err.txt");
+  ASSERT_FALSE(win.empty()) << ReadFileText(dir_ / "err.txt");
 
   // The signature scene's wall, 4:3 in the first 960 x 720 window: mode 13h
   // point (x, y) covers window columns 3x..3x+2 and rows 3.6y..3.6y+3.6. The
@@ -444,8 +417,8 @@ TEST_F(XvfbRun, TheDemoShowsItsBrickWallAndARealQuitKeyEndsIt) {
   // being lettered, with exit code 0.
   Focus(win);
   X("key Escape");
-  EXPECT_EQ(ExitCode(), 0) << ReadText(dir_ / "err.txt");
-  const std::string err = ReadText(dir_ / "err.txt");
+  EXPECT_EQ(ExitCode(), 0) << ReadFileText(dir_ / "err.txt");
+  const std::string err = ReadFileText(dir_ / "err.txt");
   EXPECT_NE(err.find("scene signature"), std::string::npos) << err;
   EXPECT_EQ(err.find("scene title"), std::string::npos) << err;
   EXPECT_NE(err.find(" exit 0"), std::string::npos) << err;
@@ -479,7 +452,7 @@ Replay ReplayHeadless(const fs::path& keys, const std::string& seed) {
                              &status);
   r.exitCode = status;
   r.trace = TraceLines(err);
-  r.exitPicture = ReadText(dir / "end.png");
+  r.exitPicture = ReadFileText(dir / "end.png");
   fs::remove_all(dir);
   return r;
 }
@@ -492,7 +465,7 @@ Replay ReplayHeadless(const fs::path& keys, const std::string& seed) {
 TEST_F(XvfbRun, ATypedSessionSavedWithItsKeysReplaysHeadlessExactly) {
   Start(SPINDREL_BINARY, "--seed 7 --trace --start-at intro --save-keys session.keys --snapshot exit:end.png");
   const std::string win = Window();
-  ASSERT_FALSE(win.empty()) << ReadText(dir_ / "err.txt");
+  ASSERT_FALSE(win.empty()) << ReadFileText(dir_ / "err.txt");
 
   // The first picture on the window is the page: text colours only, never
   // the red of the signature's wall or another scene's colours.
@@ -519,20 +492,20 @@ TEST_F(XvfbRun, ATypedSessionSavedWithItsKeysReplaysHeadlessExactly) {
   X("key --delay 150 F2 F8 a F6 F9");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   X("key Escape");
-  EXPECT_EQ(ExitCode(60), 0) << ReadText(dir_ / "err.txt");
+  EXPECT_EQ(ExitCode(60), 0) << ReadFileText(dir_ / "err.txt");
 
-  const std::string saved = ReadText(dir_ / "session.keys");
+  const std::string saved = ReadFileText(dir_ / "session.keys");
   for (const char* line : {"s h\n", "s Backspace\n", "s Enter\n", "s F2\n", "s F8\n", "s a\n", "s Esc\n"}) {
     EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
   }
-  const std::vector<std::string> windowTrace = TraceLines(ReadText(dir_ / "err.txt"));
+  const std::vector<std::string> windowTrace = TraceLines(ReadFileText(dir_ / "err.txt"));
   ASSERT_FALSE(windowTrace.empty());
   EXPECT_TRUE(windowTrace.back().ends_with(" exit 0")) << windowTrace.back();
   const Replay replay = ReplayHeadless(dir_ / "session.keys", "7");
   EXPECT_EQ(replay.exitCode, 0);
   EXPECT_EQ(replay.trace, windowTrace);
   EXPECT_FALSE(replay.exitPicture.empty());
-  EXPECT_EQ(replay.exitPicture, ReadText(dir_ / "end.png"));
+  EXPECT_EQ(replay.exitPicture, ReadFileText(dir_ / "end.png"));
 }
 
 // A window session in the toy ended by SIGTERM: its saved keys end with a
@@ -540,21 +513,21 @@ TEST_F(XvfbRun, ATypedSessionSavedWithItsKeysReplaysHeadlessExactly) {
 TEST_F(XvfbRun, ASessionEndedBySigtermReplaysToTheSameMoment) {
   Start(SPINDREL_BINARY, "--trace --start-at toy --save-keys session.keys --snapshot exit:end.png");
   const std::string win = Window();
-  ASSERT_FALSE(win.empty()) << ReadText(dir_ / "err.txt");
+  ASSERT_FALSE(win.empty()) << ReadFileText(dir_ / "err.txt");
   ASSERT_TRUE(WaitFor([&] { return X("getwindowname " + win).find("Spindrel - toy") != std::string::npos; }));
   Focus(win);
   X("key --delay 150 F3 b F7");
-  ASSERT_TRUE(WaitFor([&] { return ReadText(dir_ / "session.keys").find(" F7\n") != std::string::npos; }));
+  ASSERT_TRUE(WaitFor([&] { return ReadFileText(dir_ / "session.keys").find(" F7\n") != std::string::npos; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   kill(programPid_, SIGTERM);
   EXPECT_EQ(ExitCode(), 128 + SIGTERM);
 
-  const std::string saved = ReadText(dir_ / "session.keys");
+  const std::string saved = ReadFileText(dir_ / "session.keys");
   ASSERT_TRUE(saved.ends_with(" stop\n")) << saved;
   const auto seedAt = saved.find("# seed ");
   ASSERT_NE(seedAt, std::string::npos) << "a run without --seed names the seed it took";
   const std::string seed = saved.substr(seedAt + 7, saved.find('\n', seedAt) - seedAt - 7);
-  std::vector<std::string> windowTrace = TraceLines(ReadText(dir_ / "err.txt"));
+  std::vector<std::string> windowTrace = TraceLines(ReadFileText(dir_ / "err.txt"));
   ASSERT_FALSE(windowTrace.empty());
   ASSERT_TRUE(windowTrace.back().ends_with(" exit 143")) << windowTrace.back();
   Replay replay = ReplayHeadless(dir_ / "session.keys", seed);
@@ -564,7 +537,7 @@ TEST_F(XvfbRun, ASessionEndedBySigtermReplaysToTheSameMoment) {
   windowTrace.back().resize(windowTrace.back().size() - 3);
   replay.trace.back().resize(replay.trace.back().size() - 1);
   EXPECT_EQ(replay.trace, windowTrace);
-  EXPECT_EQ(replay.exitPicture, ReadText(dir_ / "end.png"));
+  EXPECT_EQ(replay.exitPicture, ReadFileText(dir_ / "end.png"));
 }
 
 #if SPINDREL_HAS_X11
